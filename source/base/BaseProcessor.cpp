@@ -1,0 +1,304 @@
+#include "BaseProcessor.h"
+
+#include "../dsp/BaseDsp.h"
+
+#include <cmath>
+
+namespace QLM
+{
+BaseProcessor::BaseProcessor (const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      parameterState (*this, nullptr)
+{
+}
+
+BaseProcessor::~BaseProcessor() = default;
+
+void BaseProcessor::parameterChanged (int, float) {}
+
+void BaseProcessor::createPresets() {}
+
+const juce::String BaseProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
+
+//==============================================================================
+void BaseProcessor::createFloatParameter (int index, const juce::String& name, float defaultValue,
+                                          ValueToText valueToText, TextToValue textToValue, int meta)
+{
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction (std::move (valueToText))
+                          .withValueFromStringFunction (std::move (textToValue))
+                          .withLabel ({})
+                          .withCategory (juce::AudioProcessorParameter::genericParameter)
+                          .withMeta (meta != 0)
+                          .withAutomatable (true);
+
+    parameterState.createAndAddParameter (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { name, 1 }, name, juce::NormalisableRange<float> (0.0f, 1.0f), defaultValue, attributes));
+
+    parameterValues[index] = parameterState.getRawParameterValue (name);
+    sentParameterValues[index] = defaultValue;
+    parameterIds[index] = name;
+    ++numParameters;
+}
+
+void BaseProcessor::createChoicesParameter (int index, const juce::String& name,
+                                            const juce::StringArray& choices, int defaultIndex)
+{
+    parameterState.createAndAddParameter (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { name, 1 }, name, choices, defaultIndex));
+
+    parameterValues[index] = parameterState.getRawParameterValue (name);
+    sentParameterValues[index] = (float) defaultIndex;
+    parameterIds[index] = name;
+    ++numParameters;
+}
+
+void BaseProcessor::createHostMeter (const juce::String& name)
+{
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withLabel ({})
+                          .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
+                          .withMeta (false)
+                          .withAutomatable (true);
+
+    auto* meter = parameterState.createAndAddParameter (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { name, 1 }, name, juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f, attributes));
+
+    hostMeterIds[numHostMeters] = name;
+    hostMeters[numHostMeters] = meter;
+    ++numHostMeters;
+}
+
+void BaseProcessor::updateParameters()
+{
+    const bool force = forceParameterUpdate.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const float value = parameterValues[i]->load (std::memory_order_relaxed);
+
+        if (std::abs (sentParameterValues[i] - value) >= parameterThreshold || force)
+        {
+            sentParameterValues[i] = value;
+            dsp->parameterChanged (i, value);
+            parameterChanged (i, value);
+        }
+    }
+
+    forceParameterUpdate.store (false, std::memory_order_relaxed);
+
+    // The meter parameters were looked up once at registration; the host is told
+    // every block, changed or not, inside a gesture as a meter expects.
+    for (int j = 0; j < numHostMeters; ++j)
+    {
+        const auto meterValue = (float) dsp->getHostMeterValue (j);
+        auto* meter = hostMeters[j];
+        meter->beginChangeGesture();
+        meter->setValueNotifyingHost (meterValue);
+        meter->endChangeGesture();
+    }
+}
+
+void BaseProcessor::setParameterValue (int index, float value)
+{
+    if (index < 0 || index >= numParameters)
+        return;
+
+    if (auto* parameter = parameterState.getParameter (parameterIds[index]))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (value);
+        parameter->endChangeGesture();
+    }
+}
+
+//==============================================================================
+void BaseProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const int totalIns = getTotalNumInputChannels();
+    const int totalOuts = getTotalNumOutputChannels();
+    const double previousRate = lastSampleRate.load();
+
+    if (previousRate == 0.0)
+    {
+        ignoreProgramChange = true;
+    }
+    else if (! juce::approximatelyEqual (sampleRate, previousRate)
+             || samplesPerBlock != lastBlockSize.load()
+             || totalIns != lastNumInputChannels.load()
+             || totalOuts != lastNumOutputChannels.load())
+    {
+        forceParameterUpdate = true;
+    }
+
+    lastSampleRate = sampleRate;
+    lastBlockSize = samplesPerBlock;
+    lastNumInputChannels = totalIns;
+    lastNumOutputChannels = totalOuts;
+
+    dsp->prepareToPlay (sampleRate, samplesPerBlock, totalIns, totalOuts);
+
+    if (dsp->latency != getLatencySamples())
+        setLatencySamples (dsp->latency);
+}
+
+void BaseProcessor::releaseResources() {}
+
+template <typename Sample>
+void BaseProcessor::processBlockWithEngine (juce::AudioBuffer<Sample>& buffer)
+{
+    ignoreProgramChange = false;
+    updateParameters();
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    if (dsp->numInputChannels <= buffer.getNumChannels() && dsp->numOutputChannels <= buffer.getNumChannels())
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            dsp->processFloat (buffer.getNumSamples(), channels, channels);
+        else
+            dsp->processDouble (buffer.getNumSamples(), channels, channels);
+    }
+}
+
+template <typename Sample>
+void BaseProcessor::processBlockBypassedWithEngine (juce::AudioBuffer<Sample>& buffer)
+{
+    if (getLatencySamples() != 0)
+    {
+        if (dsp->numInputChannels > buffer.getNumChannels() || dsp->numOutputChannels > buffer.getNumChannels())
+            return;
+
+        auto* const* channels = buffer.getArrayOfWritePointers();
+
+        if constexpr (std::is_same_v<Sample, float>)
+            dsp->processBypassedFloat (buffer.getNumSamples(), channels, channels);
+        else
+            dsp->processBypassedDouble (buffer.getNumSamples(), channels, channels);
+
+        return;
+    }
+
+    const int totalOuts = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (int channel = getMainBusNumInputChannels(); channel < totalOuts; ++channel)
+        if (! buffer.hasBeenCleared())
+            buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+void BaseProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockWithEngine (buffer);
+}
+
+void BaseProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processBlockWithEngine (buffer);
+}
+
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockBypassedWithEngine (buffer);
+}
+
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processBlockBypassedWithEngine (buffer);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* BaseProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool BaseProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const auto in = layout.getMainInputChannelSet();
+    const auto out = layout.getMainOutputChannelSet();
+
+    if (in.isDisabled() || out.isDisabled())
+        return false;
+
+    if (in.size() > 2 || out.size() > 2)
+        return false;
+
+    return in == out;
+}
+
+//==============================================================================
+int BaseProcessor::clampProgramIndex (int index) const noexcept
+{
+    if (index >= numPresets)
+        index = numPresets - 1;
+
+    if (index < 1)
+        index = 0;
+
+    return index;
+}
+
+int BaseProcessor::getNumPrograms()
+{
+    return numPresets;
+}
+
+int BaseProcessor::getCurrentProgram()
+{
+    return currentPreset;
+}
+
+void BaseProcessor::setCurrentProgram (int index)
+{
+    if (! ignoreProgramChange && numPresets > 0)
+    {
+        currentPreset = clampProgramIndex (index);
+        const auto& preset = presets[currentPreset];
+
+        for (int k = 0; k < preset.numValues && k < numParameters; ++k)
+            if (auto* parameter = parameterState.getParameter (parameterIds[k]))
+                parameter->setValueNotifyingHost (preset.values[k]);
+    }
+
+    ignoreProgramChange = false;
+}
+
+const juce::String BaseProcessor::getProgramName (int index)
+{
+    if (numPresets == 0)
+        return {};
+
+    return presets[clampProgramIndex (index)].name;
+}
+
+void BaseProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void BaseProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    // copyState flushes the live values into the tree under the state's lock.
+    if (auto xml = parameterState.copyState().createXml())
+    {
+        destination.reset();
+        copyXmlToBinary (*xml, destination);
+    }
+}
+
+void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    // getXmlFromBinary checks the "VC2!" magic, a positive length (cut to the data)
+    // and that the text parses; anything else comes back null and changes nothing.
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
+        return;
+
+    parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+}
+} // namespace QLM

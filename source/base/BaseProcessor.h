@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Preset.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+namespace QLM
+{
+class BaseDsp;
+
+/** The maker-wide plug-in processor: buses, a fixed parameter registry that hands
+    changed values to the engine by index, host meters, factory presets and stored
+    state. A product derives from it, creates its engine and fills the tables. */
+class BaseProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int maxParameters = 64;
+    static constexpr int maxHostMeters = 64;
+    static constexpr int maxPresets = 32;
+
+    /** Smallest change of a parameter's plain value that is handed to the engine. */
+    static constexpr float parameterThreshold = 0.0001f;
+
+    using ValueToText = std::function<juce::String (float value, int maximumLength)>;
+    using TextToValue = std::function<float (const juce::String& text)>;
+
+    explicit BaseProcessor (const BusesProperties& buses);
+    ~BaseProcessor() override;
+
+    //==============================================================================
+    virtual void createParameters() = 0;
+    virtual void parameterChanged (int index, float value);
+    virtual void createPresets();
+    virtual void setParameterValue (int index, float value);
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Registers a continuous 0..1 parameter at `index`; its meaning lives in its text functions. */
+    void createFloatParameter (int index, const juce::String& name, float defaultValue,
+                               ValueToText valueToText, TextToValue textToValue, int meta);
+
+    /** Registers a choice parameter at `index`; its plain value is the choice index. */
+    void createChoicesParameter (int index, const juce::String& name,
+                                 const juce::StringArray& choices, int defaultIndex);
+
+    /** Registers a read-only gain-reduction meter that the engine's host meter value feeds each block. */
+    void createHostMeter (const juce::String& name);
+
+    /** Hands every changed parameter to the engine, then refreshes the host meters. Audio thread. */
+    void updateParameters();
+
+    //==============================================================================
+    std::atomic<bool> ignoreProgramChange { true };
+    std::atomic<bool> forceParameterUpdate { false };
+
+    juce::String hostMeterIds[maxHostMeters];
+    juce::RangedAudioParameter* hostMeters[maxHostMeters] {};
+    int numHostMeters = 0;
+
+    std::atomic<float>* parameterValues[maxParameters] {};
+    float sentParameterValues[maxParameters] {};
+    int numParameters = 0;
+
+    Preset presets[maxPresets];
+    int numPresets = 0;
+    int currentPreset = 0;
+
+    BaseDsp* dsp = nullptr;
+
+    juce::AudioProcessorValueTreeState parameterState;
+
+    juce::String parameterIds[maxParameters];
+
+    std::atomic<double> lastSampleRate { 0.0 };
+    std::atomic<int> lastBlockSize { 0 };
+    std::atomic<int> lastNumInputChannels { 0 };
+    std::atomic<int> lastNumOutputChannels { 0 };
+
+private:
+    template <typename Sample>
+    void processBlockWithEngine (juce::AudioBuffer<Sample>& buffer);
+
+    template <typename Sample>
+    void processBlockBypassedWithEngine (juce::AudioBuffer<Sample>& buffer);
+
+    int clampProgramIndex (int index) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
+};
+} // namespace QLM

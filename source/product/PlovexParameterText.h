@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace QLM::Plovex
+{
+/** Writes the rounded integer n with `decimals` digits after the point, then cuts
+    the text to `length` characters: the displays show a fixed number of characters. */
+juce::String fixedPointText (double scaled, int decimals, int length);
+
+/** Reads the number at the start of a typed text the way the framework does. */
+double leadingNumber (const juce::String& text);
+
+juce::String gainToText (float value, int maximumLength);
+float textToGain (const juce::String& text);
+
+juce::String timeToText (float value, int maximumLength);
+float textToTime (const juce::String& text);
+
+juce::String cutoffToText (float value, int maximumLength);
+float textToCutoff (const juce::String& text);
+
+juce::String mixToText (float value, int maximumLength);
+float textToMix (const juce::String& text);
+} // namespace QLM::Plovex

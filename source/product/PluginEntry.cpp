@@ -1,0 +1,6 @@
+#include "PlovexProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QLM::PlovexProcessor();
+}
