@@ -7,12 +7,9 @@ namespace QLM
 {
 namespace
 {
-juce::AudioProcessor::BusesProperties plovexBuses()
+juce::AudioChannelSet stereo()
 {
-    return juce::AudioProcessor::BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true);
+    return juce::AudioChannelSet::stereo();
 }
 
 const juce::StringArray& onOff()
@@ -35,7 +32,10 @@ const juce::StringArray& VUMeter()
 } // namespace
 
 PlovexProcessor::PlovexProcessor()
-    : BaseProcessor (plovexBuses())
+    : BaseProcessor (BusesProperties()
+                         .withInput ("Input", stereo(), true)
+                         .withOutput ("Output", stereo(), true)
+                         .withInput ("Sidechain", stereo(), true))
 {
     dsp = new PlovexDsp (*this);
     createParameters();

@@ -62,7 +62,9 @@ TEST (CircularBuffer, WindowsAreContiguousAfterAndBeforePush)
         const int p = b.positions[0];
         const double* before = b.data[0] + p + length;
         if (n > length)
+        {
             EXPECT_EQ (*before, (double) (n - length));
+        }
         for (int t = 1; t < length && t < n; ++t)
             EXPECT_EQ (*(before - t), (double) (n - t));
 

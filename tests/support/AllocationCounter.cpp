@@ -1,0 +1,88 @@
+#include "AllocationCounter.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <new>
+#include <pthread.h>
+
+namespace
+{
+thread_local bool counting = false;
+thread_local size_t allocationCount = 0;
+thread_local size_t lockCount = 0;
+
+void* countedAllocation (size_t size)
+{
+    if (counting)
+        ++allocationCount;
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* countedAlignedAllocation (size_t size, std::align_val_t alignment)
+{
+    if (counting)
+        ++allocationCount;
+
+    const auto align = static_cast<size_t> (alignment);
+    const size_t rounded = (size + align - 1) / align * align;
+
+    if (void* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (size_t size) { return countedAllocation (size); }
+void* operator new[] (size_t size) { return countedAllocation (size); }
+void* operator new (size_t size, const std::nothrow_t&) noexcept
+{
+    try { return countedAllocation (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept
+{
+    try { return countedAllocation (size); } catch (...) { return nullptr; }
+}
+void* operator new (size_t size, std::align_val_t a) { return countedAlignedAllocation (size, a); }
+void* operator new[] (size_t size, std::align_val_t a) { return countedAlignedAllocation (size, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
+
+// Interposed so that a lock taken anywhere on the counting thread is seen.
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using LockFunction = int (*) (pthread_mutex_t*);
+    static const auto realLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+
+    if (counting)
+        ++lockCount;
+
+    return realLock (mutex);
+}
+
+namespace QLM::Test
+{
+AllocationCounter::ScopedCount::ScopedCount()
+    : startAllocations (allocationCount), startLocks (lockCount)
+{
+    counting = true;
+}
+
+AllocationCounter::ScopedCount::~ScopedCount()
+{
+    counting = false;
+}
+
+size_t AllocationCounter::ScopedCount::allocations() const { return allocationCount - startAllocations; }
+size_t AllocationCounter::ScopedCount::locks() const { return lockCount - startLocks; }
+} // namespace QLM::Test
