@@ -2,18 +2,57 @@
 
 #include "../dsp/BaseDsp.h"
 #include "../dsp/CircularBuffer.h"
+#include "../dsp/FilterDesign.h"
+#include "../dsp/Lanes.h"
+#include "../dsp/Oversampler.h"
+
+#include <atomic>
 
 namespace QLM
 {
-/** Plovex's compressor engine. It reports a constant 32 samples of latency and
-    keeps a 32-sample dry delay line that both the processed path and the host's
-    bypass use, so switching between them stays sample-aligned. */
+/** Plovex's compressor engine: a feedback FET compressor model.
+
+    Each channel is scaled, oversampled, multiplied by a FET gain looked up from its
+    control voltage, coloured by the amplifier filter, fed to the detector and
+    through the waveshaper, decimated, sent through the output transformer and mixed
+    with a 32-sample dry delay. Everything runs in double precision; the float entry
+    points convert at their edges only. It reports a constant 32 samples of latency,
+    and the host's bypass uses the same dry delay line, so switching between them
+    stays sample-aligned.
+
+    Processed channels travel in pairs (DSP::Lanes); a mono channel rides with a
+    silent partner. At most four channels are processed. */
 class PlovexDsp final : public BaseDsp
 {
 public:
     static constexpr int maxChannels = 8;
+    static constexpr int maxProcessedChannels = 4;
+    static constexpr int maxGroups = maxProcessedChannels / 2;
     static constexpr int numParameters = 12;
     static constexpr int dryDelayLength = 32;
+    static constexpr int smoothedCount = 17;
+
+    /** The smoothed control slots, in the order of their storage. */
+    enum Slot
+    {
+        power,
+        inputGain,
+        sidechainB0,
+        sidechainB1,
+        sidechainA1,
+        sidechainB2,
+        sidechainA2,
+        ratioSend,
+        ratioBias,
+        attackRate,
+        autoAttackRate,
+        releaseRate,
+        autoReleaseRate,
+        outputGain,
+        link,
+        externalKey,
+        mix
+    };
 
     explicit PlovexDsp (BaseProcessor& owner);
     ~PlovexDsp() override;
@@ -28,15 +67,96 @@ public:
     double getMeterValue (int index) override;
     double getHostMeterValue (int index) override;
 
+    // Read-only views of the model's settings, for the tests and the benchmark.
+    int getOversampling() const noexcept { return oversampling; }
+    const DSP::Oversampler& getOversampler() const noexcept { return oversampler; }
+    double getTarget (Slot slot) const noexcept { return targets[slot]; }
+    double getSmoothed (Slot slot) const noexcept { return smoothed[slot]; }
+    const DSP::FilterCoefficients& getAmplifierFilter() const noexcept { return amplifierFilter; }
+    const DSP::FilterCoefficients& getDcBlocker() const noexcept { return dcBlocker; }
+    const DSP::FilterCoefficients& getOutputFilter() const noexcept { return outputFilter; }
+    const DSP::FilterCoefficients& getNeedleFilter() const noexcept { return needleFilter; }
+    const double* getShaperCoefficients() const noexcept { return shaperCoefficients; }
+    double getShaperLow() const noexcept { return shaperLow; }
+    double getShaperHigh() const noexcept { return shaperHigh; }
+    double getControlVoltage (int channel) const noexcept { return DSP::lane (controlVoltage[channel / 2], channel % 2); }
+    double getAutoControlVoltage (int channel) const noexcept { return DSP::lane (autoControlVoltage[channel / 2], channel % 2); }
+    double getNeedle() const noexcept { return needle.load (std::memory_order_relaxed); }
+
 private:
     template <typename Sample>
     void process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
+    template <int F, int G, bool Key, typename Sample>
+    void run (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+
+    void runWithoutChannels (int numSamples) noexcept;
+
+    template <typename Sample>
+    void delayExtraChannels (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+
     template <typename Sample>
     void processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
-    int numProcessedChannels() const noexcept;
+    void setDefaults();
+    void updateTimeConstants() noexcept;
+    void setSidechainCutoff (double frequency) noexcept;
+    void resetChannelStates() noexcept;
+    void smoothControls() noexcept;
+    void updateNeedle (double source, double* history, double& latest) const noexcept;
 
+    // Controls.
+    bool powerOn = true;
+    double designRate = 44100.0;
+    double inverseSampleRate = 1.0 / 44100.0;
+    double attack = 0.5;
+    double release = 0.5;
+    bool autoFast = false;
+    bool externalKeyOn = false;
+    double smoothingCoefficient = 0.0;
+    double smoothed[smoothedCount] {};
+    double targets[smoothedCount] {};
+
+    // Channel layout, fixed by prepareToPlay.
+    int processedChannels = 0; // channels run through the model
+    int delayedChannels = 0;   // min(inputs, outputs): channels that get an output
+    bool hasKeyInputs = false; // inputs beyond the outputs carry the external key
+
+    // Oversampling and dry path.
+    int oversampling = 4;
+    DSP::Oversampler oversampler;
     DSP::CircularBuffer* dryDelay = nullptr;
+
+    // Amplifier: groups 0 .. 1 serve the processed channels, 2 .. 3 their key copies.
+    DSP::FilterCoefficients amplifierFilter;
+    DSP::Lanes amplifierState[2 * maxGroups][2] {};
+
+    // Waveshaper and DC blocker.
+    double shaperCoefficients[8] {};
+    double shaperLow = 0.0;
+    double shaperHigh = 0.0;
+    DSP::FilterCoefficients dcBlocker;
+    DSP::Lanes dcState[maxGroups] {};
+
+    // Detector.
+    DSP::Lanes sidechainState[maxGroups] {};
+    DSP::Lanes controlVoltage[maxGroups] {};
+    DSP::Lanes autoControlVoltage[maxGroups] {};
+
+    // FET stage and output transformer.
+    double minGainRatio = 1.0;
+    double idleGain = 8.511380382;
+    double makeupGain = 31.622776601683793;
+    double fluxRate = 7.074333206504065;
+    double fluxLeak = 0.0;
+    DSP::Lanes flux[maxGroups] {};
+    DSP::FilterCoefficients outputFilter;
+    DSP::Lanes outputState[maxGroups] {};
+
+    // Needle meter.
+    DSP::FilterCoefficients needleFilter;
+    double needleHistory[4] {};
+    std::atomic<double> needle { 0.0 };
+    int meterMode = 1;
 };
 } // namespace QLM

@@ -1,0 +1,122 @@
+// The engine against the plainly written model: the same output up to the order of
+// floating-point sums, for every layout, rate and mode, through parameter changes.
+
+#include "EngineHarness.h"
+#include "PlainModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace QLM::Test;
+
+namespace
+{
+struct Case
+{
+    const char* name;
+    double rate;
+    int numInputs, numOutputs;
+    std::vector<Setting> settings;      // before the start
+    std::vector<Setting> laterSettings; // delivered after the first second
+};
+
+std::vector<Case> cases()
+{
+    const std::vector<Setting> hot { { InputGain, 0.9f }, { OutputGain, 0.5f }, { Attack, 0.8f }, { Release, 0.9f } };
+    auto with = [&] (std::vector<Setting> extra)
+    {
+        auto s = hot;
+        s.insert (s.end(), extra.begin(), extra.end());
+        return s;
+    };
+
+    return {
+        { "stereo44k", 44100, 2, 2, hot, { { Ratio, 4.0f }, { AutoFast, 1.0f }, { SidechainHighpass, 0.6f } } },
+        { "stereo48kUnlinked", 48000, 2, 2, with ({ { Link, 0.0f }, { Ratio, 5.0f } }), { { Mix, 0.4f }, { MeterMode, 2.0f } } },
+        { "stereo96k", 96000, 2, 2, with ({ { AutoFast, 1.0f } }), { { Ratio, 2.0f }, { Power, 0.0f } } },
+        { "stereo192k", 192000, 2, 2, hot, { { Ratio, 3.0f }, { Attack, 0.1f }, { MeterMode, 0.0f } } },
+        { "mono44k", 44100, 1, 1, with ({ { Ratio, 3.0f } }), { { ExternalSidechain, 1.0f }, { AutoFast, 1.0f } } },
+        { "monoInStereoOut", 44100, 1, 2, hot, { { ExternalSidechain, 1.0f } } },
+        { "stereoKeyCopy", 44100, 2, 2, with ({ { ExternalSidechain, 1.0f } }), { { SidechainHighpass, 1.0f } } },
+        { "stereoSidechain", 44100, 4, 2, with ({ { ExternalSidechain, 1.0f }, { Ratio, 4.0f } }), { { Link, 0.0f } } },
+        { "stereoSidechainOff", 96000, 4, 2, hot, { { ExternalSidechain, 1.0f } } },
+        { "stereoMonoSidechain", 48000, 3, 2, with ({ { ExternalSidechain, 1.0f } }), { { ExternalSidechain, 0.0f } } },
+        { "monoStereoSidechain", 44100, 3, 1, with ({ { ExternalSidechain, 1.0f } }), { { Ratio, 1.0f } } },
+    };
+}
+
+void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+
+class ModelEquivalence : public testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST_P (ModelEquivalence, MatchesThePlainModel)
+{
+    const auto& c = GetParam();
+    const int length = (int) (2.0 * c.rate);
+    const int split = (int) c.rate;
+
+    Channels input;
+    for (int i = 0; i < c.numInputs; ++i)
+        input.push_back (programme (c.rate, length, (unsigned) i + 1, i >= std::min (c.numInputs, c.numOutputs) ? 1.5 : 0.6));
+
+    auto engine = makeEngine (c.rate, c.numInputs, c.numOutputs);
+    PlainModel model (c.rate, c.numInputs, c.numOutputs);
+    for (const auto& s : c.settings)
+    {
+        engine->parameterChanged (s.index, s.value);
+        model.parameterChanged (s.index, s.value);
+    }
+    engine->prepareToPlay (c.rate, 512, c.numInputs, c.numOutputs);
+    model.reset();
+
+    Channels expected = input;
+    Channels actual = input;
+    std::vector<double*> pointers ((size_t) c.numInputs);
+    double largestDifference = 0.0, largestValue = 0.0, largestNeedleDifference = 0.0, largestReduction = 0.0;
+
+    // Blocks of irregular length, parameters changing between them.
+    for (int start = 0, block = 1; start < length; start += block, block = block * 7 % 997 + 1)
+    {
+        const int n = std::min (block, length - start);
+        if (start <= split && split < start + n)
+            for (const auto& s : c.laterSettings)
+            {
+                engine->parameterChanged (s.index, s.value);
+                model.parameterChanged (s.index, s.value);
+            }
+
+        Channels piece;
+        for (auto& channel : expected)
+            piece.emplace_back (channel.begin() + start, channel.begin() + start + n);
+        model.process (piece, n);
+
+        for (size_t i = 0; i < actual.size(); ++i)
+            pointers[i] = actual[i].data() + start;
+        engine->processDouble (n, pointers.data(), pointers.data());
+
+        for (size_t i = 0; i < (size_t) std::min (c.numInputs, c.numOutputs); ++i)
+            for (int s = 0; s < n; ++s)
+            {
+                const double e = piece[i][(size_t) s], a = actual[i][(size_t) (start + s)];
+                largestDifference = std::max (largestDifference, std::fabs (e - a));
+                largestValue = std::max (largestValue, std::fabs (e));
+            }
+
+        largestNeedleDifference = std::max (largestNeedleDifference, std::fabs (engine->getNeedle() - model.needle));
+        const double hostMeter = model.powerOn ? (double) (1.0f - (float) model.minGainRatio) : 0.0;
+        ASSERT_NEAR (engine->getHostMeterValue (0), hostMeter, 1e-6);
+        largestReduction = std::max (largestReduction, hostMeter);
+    }
+
+    EXPECT_GT (largestValue, 0.1);
+    EXPECT_GT (largestReduction, 0.2); // the detector really worked
+    EXPECT_LE (largestDifference, 1e-12 * largestValue) << "largest difference " << largestDifference;
+    EXPECT_LE (largestNeedleDifference, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, ModelEquivalence, testing::ValuesIn (cases()),
+                          [] (const testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
