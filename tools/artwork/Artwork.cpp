@@ -114,8 +114,8 @@ struct KnobGeometry
 KnobGeometry geometryFor (const KnobPlacement& knob)
 {
     if (knob.bounds.getWidth() >= 150)
-        return { 45.0f, 50.5f, 57.5f, 55.0f, 2.5f, 10.0f, 30 };
-    return { 28.0f, 32.0f, 37.0f, 35.0f, 2.0f, 8.0f, 24 };
+        return { 45.0f, 50.5f, 57.5f, 55.0f, 2.5f, 10.5f, 30 };
+    return { 28.0f, 32.0f, 37.0f, 35.0f, 2.0f, 8.8f, 24 };
 }
 
 void drawKnobScale (Graphics& g, const Fonts& fonts, const KnobPlacement& knob)
@@ -391,7 +391,7 @@ void drawLogo (Graphics& g, const Fonts& fonts)
                { area.getX() + 28.0f, area.getY() + 11.0f, 92.0f, 16.0f }, ink, juce::Justification::centredLeft);
     printText (g, fonts.boldAt (25.0f, 0.18f), "PLOVEX",
                { area.getX() + 4.0f, area.getY() + 29.0f, 116.0f, 24.0f }, ink, juce::Justification::centred);
-    printText (g, fonts.semiboldAt (6.6f, 0.32f), "FET  COMPRESSOR",
+    printText (g, fonts.semiboldAt (7.2f, 0.3f), "FET  COMPRESSOR",
                { area.getX() + 4.0f, area.getY() + 50.0f, 116.0f, 8.0f }, inkDim, juce::Justification::centred);
 }
 } // namespace

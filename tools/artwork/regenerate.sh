@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Redraws every picture Plovex embeds with tools/artwork and writes them into
-# resources/plugin and resources/common, plus preview sheets of the window.
+# resources/plugin and resources/common, plus preview sheets of the window
+# into tools/artwork/preview.
 #
 #   tools/artwork/regenerate.sh            redraw the committed pictures
 #   tools/artwork/regenerate.sh --check    only check that they match the program
@@ -33,6 +34,5 @@ tool="$build/resources/artwork/plovex_artwork_artefacts/Release/plovex_artwork"
 if [[ $mode == check ]]; then
     "$tool" --fonts "$fonts" --check "$repo/resources"
 else
-    "$tool" --fonts "$fonts" --out "$repo/resources" --preview "$build/artwork-preview"
-    echo "regenerate: preview sheets in $build/artwork-preview"
+    "$tool" --fonts "$fonts" --out "$repo/resources" --preview "$repo/tools/artwork/preview"
 fi
