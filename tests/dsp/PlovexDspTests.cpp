@@ -558,3 +558,24 @@ TEST (PlovexDsp, ExtremeFiniteInputStaysFinite)
     engine->processFloat (64, p, p);
     EXPECT_EQ (x[40], FLT_MAX);
 }
+
+TEST (PlovexDsp, LongSilenceLeavesNoSubnormalState)
+{
+    // Decaying voltages and filter states would otherwise settle on subnormal numbers
+    // for good (their decrement rounds to zero there) and slow every later sample.
+    const double rate = 44100.0;
+    auto engine = makeEngine (rate, 2, 2, { { InputGain, 0.9f }, { Ratio, 5.0f }, { Release, 1.0f }, { AutoFast, 1.0f } });
+    render (*engine, { sine (300, 1.0, rate, (int) rate), sine (300, 1.0, rate, (int) rate) });
+    ASSERT_GT (engine->getControlVoltage (0), 0.1);
+
+    std::vector<double> silence ((size_t) rate, 0.0);
+    for (int second = 0; second < 90; ++second)
+        render (*engine, { silence, silence }, 4096);
+
+    for (const int c : { 0, 1 })
+    {
+        EXPECT_NE (std::fpclassify (engine->getControlVoltage (c)), FP_SUBNORMAL);
+        EXPECT_NE (std::fpclassify (engine->getAutoControlVoltage (c)), FP_SUBNORMAL);
+    }
+    EXPECT_LT (engine->getControlVoltage (0), 1e-250);
+}
