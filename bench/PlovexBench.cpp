@@ -1,6 +1,7 @@
 // Plovex engine benchmarks.
 //
 //   cmake --build <build> --target plovex_bench && <build>/bench/plovex_bench
+//   (add --benchmark_repetitions=5 on a busy machine: the summary then uses medians)
 //
 // Engine: stereo in 512-sample float blocks, as a host runs it, at 44.1 kHz (4x),
 // 96 kHz (2x) and 192 kHz (1x), with and without an enabled stereo sidechain.
@@ -262,15 +263,26 @@ class Collector : public benchmark::ConsoleReporter
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
+        // With --benchmark_repetitions the median stands for the case.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-            {
-                cpuPerIteration[run.benchmark_name()] = run.GetAdjustedCPUTime();
-                realtime[run.benchmark_name()] = run.counters.count ("realtime") ? (double) run.counters.at ("realtime") : 0.0;
-            }
+        {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && ! median)
+                continue;
+
+            const auto name = run.run_name.str();
+            if (! median && medians.count (name) != 0)
+                continue;
+            if (median)
+                medians[name] = true;
+
+            cpuPerIteration[name] = run.GetAdjustedCPUTime();
+            realtime[name] = run.counters.count ("realtime") != 0 ? (double) run.counters.at ("realtime") : 0.0;
+        }
         ConsoleReporter::ReportRuns (runs);
     }
 
+    std::map<std::string, bool> medians;
     std::map<std::string, double> cpuPerIteration, realtime;
 };
 } // namespace
