@@ -1,0 +1,247 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+const char* const expectedNames[] = { "Gain Reduction", "Power", "Link", "External Sidechain", "Auto Fast", "Ratio",
+                                      "Meter Mode", "Input gain", "Output Gain", "Attack", "Release",
+                                      "Sidechain Highpass", "Mix" };
+
+const char* const presetNames[] = { "Default", "Smooth", "Loudness", "Density", "Smack", "Drumroom", "Distorted" };
+
+/** The LV2 host also reads every bundle under ~/.lv2; an installed copy of Plovex
+    there would shadow the one just built. Give this process a home of its own. */
+const bool homeIsolated = [] {
+    static const juce::TemporaryFile home;
+    home.getFile().createDirectory();
+    return setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1) == 0;
+}();
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string formatName (const testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (Format format)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    std::unique_ptr<juce::AudioPluginFormat> host;
+
+    if (format == Format::vst3)
+    {
+        host = std::make_unique<juce::VST3PluginFormat>();
+        // The binary sits at Plovex.vst3/Contents/<architecture>/; hosts open the bundle.
+        const auto bundle = juce::File (PLOVEX_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+        host->findAllTypesForFile (types, bundle.getFullPathName());
+    }
+    else
+    {
+        host = std::make_unique<juce::LV2PluginFormat>();
+        host->searchPathsForPlugins (juce::FileSearchPath (juce::File (PLOVEX_LV2_BUNDLE).getParentDirectory().getFullPathName()),
+                                     false, false);
+        host->findAllTypesForFile (types, PLOVEX_LV2_URI);
+    }
+
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = host->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+
+    // Keep the format alive as long as the instance: LV2 instances use its world.
+    static std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
+    formats.push_back (std::move (host));
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+juce::AudioProcessor::BusesLayout layoutOf (int in, int out, int sidechain)
+{
+    auto setOf = [] (int n) {
+        return n == 0 ? juce::AudioChannelSet::disabled()
+                      : n == 1 ? juce::AudioChannelSet::mono()
+                      : n == 2 ? juce::AudioChannelSet::stereo()
+                               : juce::AudioChannelSet::discreteChannels (n);
+    };
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (setOf (in));
+    layout.inputBuses.add (setOf (sidechain));
+    layout.outputBuses.add (setOf (out));
+    return layout;
+}
+
+struct HostedPlovex : testing::TestWithParam<Format>
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (homeIsolated);
+        plugin = load (GetParam());
+        ASSERT_NE (plugin, nullptr) << "the built plug-in did not load";
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+} // namespace
+
+TEST_P (HostedPlovex, ShowsItsNameAndParameters)
+{
+    EXPECT_EQ (plugin->getName(), "Plovex");
+
+    juce::StringArray names;
+    for (auto* parameter : plugin->getParameters())
+        names.add (parameter->getName (1024));
+
+    // The framework's wrappers add a bypass parameter (and VST3 a program parameter) of
+    // their own; the LV2 host lists parameters in its own order.
+    juce::StringArray ours;
+    for (const auto& name : names)
+        if (name != "Bypass" && name != "Program")
+            ours.add (name);
+
+    ASSERT_EQ (ours.size(), 13) << names.joinIntoString (", ");
+
+    for (int i = 0; i < 13; ++i)
+    {
+        if (GetParam() == Format::vst3)
+            EXPECT_EQ (ours[i], expectedNames[i]) << "parameter " << i;
+        else
+            EXPECT_TRUE (ours.contains (expectedNames[i])) << expectedNames[i];
+    }
+}
+
+TEST_P (HostedPlovex, ShowsTheParameterTexts)
+{
+    if (GetParam() == Format::lv2)
+        GTEST_SKIP() << "LV2 carries no value-to-text function for continuous parameters";
+
+    struct Case { const char* name; float normalised; const char* text; };
+    const Case cases[] = { { "Input gain", 0.555f, "-24." }, { "Output Gain", 1.0f, "0.0" }, { "Attack", 0.5f, "4." },
+                           { "Release", 1.0f, "7." }, { "Sidechain Highpass", 0.5f, "125." }, { "Mix", 0.5f, "50.0" },
+                           { "Power", 1.0f, "On" }, { "Ratio", 1.0f, "All" }, { "Meter Mode", 0.0f, "In" } };
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = findParameter (*plugin, c.name);
+        ASSERT_NE (parameter, nullptr) << c.name;
+        EXPECT_EQ (parameter->getText (c.normalised, 1024), c.text) << c.name;
+    }
+}
+
+TEST_P (HostedPlovex, AcceptsMonoAndStereoBusesOnly)
+{
+    if (GetParam() == Format::lv2)
+    {
+        // LV2 ports are fixed by the bundle's description: the default buses only.
+        EXPECT_EQ (plugin->getBusesLayout(), layoutOf (2, 2, 2));
+        return;
+    }
+
+    struct Case { int in, out, sidechain; bool accepted; };
+    const Case cases[] = { { 2, 2, 0, true }, { 1, 1, 0, true }, { 2, 2, 1, true }, { 2, 2, 2, true }, { 1, 1, 2, true },
+                           { 3, 3, 0, false }, { 2, 2, 3, false }, { 6, 6, 2, false } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layoutOf (c.in, c.out, c.sidechain)), c.accepted)
+            << c.in << " in, " << c.out << " out, " << c.sidechain << " sidechain";
+}
+
+TEST_P (HostedPlovex, ReportsItsLatencyAndPassesAudio)
+{
+    if (GetParam() == Format::vst3)
+        ASSERT_TRUE (plugin->setBusesLayout (layoutOf (2, 2, 0)));
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < blockSize; ++s)
+                buffer.setSample (c, s, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f
+                                                          * (float) (block * blockSize + s) / (float) sampleRate));
+
+        plugin->processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < blockSize; ++s)
+            {
+                const float y = buffer.getSample (c, s);
+                ASSERT_TRUE (std::isfinite (y));
+                energy += (double) y * y;
+            }
+    }
+
+    // Hosts hear of a latency change through the message thread; an LV2 instance
+    // reports its latency once it has run a block.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (plugin->getLatencySamples(), 32);
+    EXPECT_GT (energy, 1.0);
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlovex, testing::Values (Format::vst3, Format::lv2), formatName);
+
+TEST (HostedPlovexVst3, ListsTheFactoryPresets)
+{
+    auto plugin = load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumPrograms(), 7);
+
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (plugin->getProgramName (i), presetNames[i]);
+}
+
+TEST (HostedPlovexVst3, StateSavedByTheHostRestoresIntoASecondInstance)
+{
+    auto first = load (Format::vst3);
+    auto second = load (Format::vst3);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    struct Change { const char* name; float normalised; };
+    const Change changes[] = { { "Power", 0.0f }, { "Auto Fast", 1.0f }, { "Ratio", 0.8f }, { "Input gain", 0.9f },
+                               { "Output Gain", 0.25f }, { "Attack", 0.125f }, { "Release", 0.875f },
+                               { "Sidechain Highpass", 0.75f }, { "Mix", 0.3f }, { "External Sidechain", 1.0f } };
+
+    for (const auto& c : changes)
+        findParameter (*first, c.name)->setValueNotifyingHost (c.normalised);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 1; i < 13; ++i)
+    {
+        auto* original = findParameter (*first, expectedNames[i]);
+        auto* restored = findParameter (*second, expectedNames[i]);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_NEAR (restored->getValue(), original->getValue(), 1.0e-6f) << expectedNames[i];
+    }
+}
