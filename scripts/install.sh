@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds the release plug-ins and installs them for
+# the current user: VST3 into ~/.vst3, LV2 into ~/.lv2 and the Standalone program
+# into ~/.local/bin. Re-running it is quick when nothing changed.
+#
+#   scripts/install.sh
+set -euo pipefail
+
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${PLOVEX_BUILD_DIR:-$repo_root/build}"
+jobs="${PLOVEX_JOBS:-2}"
+
+bash "$repo_root/scripts/setup.sh"
+
+echo "install: configuring $build_dir"
+cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+echo "install: building the plug-ins (a first build takes several minutes)"
+cmake --build "$build_dir" -j "$jobs" --target Plovex_VST3 Plovex_LV2 Plovex_Standalone
+
+artefacts="$build_dir/Plovex_artefacts/Release"
+vst3_dir="$HOME/.vst3"
+lv2_dir="$HOME/.lv2"
+bin_dir="$HOME/.local/bin"
+mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir"
+
+# Replace whole bundles so that no file of an older build stays behind.
+rm -rf "$vst3_dir/Plovex.vst3" "$lv2_dir/Plovex.lv2"
+cp -R "$artefacts/VST3/Plovex.vst3" "$vst3_dir/"
+cp -R "$artefacts/LV2/Plovex.lv2" "$lv2_dir/"
+install -m 0755 "$artefacts/Standalone/Plovex" "$bin_dir/Plovex"
+
+echo
+echo "Installed Plovex 3.0.0:"
+echo "  VST3        $vst3_dir/Plovex.vst3"
+echo "  LV2         $lv2_dir/Plovex.lv2"
+echo "  Standalone  $bin_dir/Plovex"
+case ":$PATH:" in
+    *":$bin_dir:"*) ;;
+    *) echo "  (add $bin_dir to your PATH to start the Standalone program as 'Plovex')" ;;
+esac

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what Plovex needs on a Debian 12 machine: compilers, JUCE, Eigen, the
+# test and benchmark libraries, the LV2 and display tools the tests use, and the
+# font the plug-in embeds. Safe to run again: it installs only what is missing.
+#
+#   scripts/setup.sh
+#
+# Run as root, or as a user who may use sudo.
+set -euo pipefail
+
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+    build-essential cmake pkg-config git ca-certificates
+    juce-modules-source libeigen3-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    lilv-utils xvfb xauth
+    clang libclang-rt-14-dev
+)
+
+# npm fetches the font; a machine that already has Node.js keeps its own.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "setup: installing packages needs root or sudo" >&2
+        exit 1
+    fi
+}
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if (( ${#missing[@]} > 0 )); then
+    echo "setup: installing ${missing[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+    echo "setup: Debian packages present"
+fi
+
+bash "$repo_root/scripts/fetch-fonts.sh"
