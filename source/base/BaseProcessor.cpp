@@ -299,6 +299,24 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
         return;
 
-    parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = juce::ValueTree::fromXml (*xml);
+
+    // A parameter the stored state does not mention keeps its current value: give it
+    // an entry carrying that value, since the framework would otherwise reset it to
+    // its default when the tree is replaced.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr || restored.getChildWithProperty ("id", ranged->getParameterID()).isValid())
+            continue;
+
+        juce::ValueTree entry ("PARAM");
+        entry.setProperty ("id", ranged->getParameterID(), nullptr);
+        entry.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+        restored.appendChild (entry, nullptr);
+    }
+
+    parameterState.replaceState (restored);
 }
 } // namespace QLM

@@ -1,0 +1,168 @@
+#include "support/ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+using QLM::Test::RecordingProcessor;
+
+namespace
+{
+const char* const idsInTreeOrder[] = { "Attack", "Auto Fast", "External Sidechain", "Gain Reduction", "Input gain",
+                                       "Link", "Meter Mode", "Mix", "Output Gain", "Power", "Ratio", "Release",
+                                       "Sidechain Highpass" };
+
+juce::MemoryBlock save (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+/** Wraps XML text in the stored envelope: "VC2!", length, text, zero byte. */
+juce::MemoryBlock envelope (const juce::String& xml, int lengthField)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (lengthField);
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock envelope (const juce::String& xml)
+{
+    return envelope (xml, (int) xml.getNumBytesAsUTF8());
+}
+
+juce::String text (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+std::vector<float> allValues (juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+} // namespace
+
+TEST (StoredState, DefaultInstanceWritesTheEnvelopeAndOneLineOfXml)
+{
+    RecordingProcessor p;
+    const auto block = save (*p.processor);
+    const auto* bytes = static_cast<const uint8_t*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (uint32_t) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto xml = text (block);
+    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OK>"));
+    EXPECT_TRUE (xml.endsWith ("</OK>"));
+    EXPECT_FALSE (xml.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (xml.contains ("<PARAM id=\"Input gain\" value=\"0.5550000071525574\"/>"));
+
+    auto parsed = juce::parseXML (xml);
+    ASSERT_NE (parsed, nullptr);
+    ASSERT_EQ (parsed->getNumChildElements(), 13);
+    for (int i = 0; i < 13; ++i)
+    {
+        const auto* child = parsed->getChildElement (i);
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getAttributeName (0), "id");
+        EXPECT_EQ (child->getAttributeName (1), "value");
+        EXPECT_EQ (child->getStringAttribute ("id"), idsInTreeOrder[i]);
+    }
+}
+
+TEST (StoredState, RestoresEveryValueIntoAFreshInstanceAndTheEngineHearsIt)
+{
+    RecordingProcessor first;
+    struct Change { const char* id; float normalised; };
+    const Change changes[] = { { "Power", 0.0f }, { "Link", 0.0f }, { "External Sidechain", 1.0f }, { "Auto Fast", 1.0f },
+                               { "Ratio", 1.0f }, { "Meter Mode", 0.0f }, { "Input gain", 0.9f }, { "Output Gain", 0.2f },
+                               { "Attack", 0.1f }, { "Release", 0.95f }, { "Sidechain Highpass", 0.625f }, { "Mix", 0.3f } };
+    for (const auto& c : changes)
+        first.parameter (c.id).setValueNotifyingHost (c.normalised);
+
+    const auto block = save (*first.processor);
+
+    RecordingProcessor second;
+    second.processor->prepareToPlay (48000.0, 64);
+    second.processor->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (allValues (*second.processor), allValues (*first.processor));
+
+    second.processBlocks (1);
+    EXPECT_EQ (second.engine->changes.size(), 12u) << "every changed value reaches the engine at the next block";
+    EXPECT_EQ (second.processor->getCurrentProgram(), 0) << "a restore leaves the program alone";
+}
+
+TEST (StoredState, RootNameIsMatchedIgnoringCase)
+{
+    RecordingProcessor p;
+    const auto state = envelope ("<ok><PARAM id=\"Mix\" value=\"0.25\"/></ok>");
+    p.processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), 0.25f);
+}
+
+TEST (StoredState, UnknownEntriesSurviveAndMissingEntriesLeaveParametersAlone)
+{
+    RecordingProcessor p;
+    p.parameter ("Attack").setValueNotifyingHost (0.8f);
+
+    const auto state = envelope ("<OK><PARAM id=\"Mix\" value=\"0.5\"/><PARAM id=\"Future Knob\" value=\"3\"/>"
+                                 "<PARAM id=\"Input Gain\" value=\"0.1\"/></OK>");
+    p.processor->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), 0.5f);
+    EXPECT_FLOAT_EQ (p.parameter ("Attack").getValue(), 0.8f) << "no entry: keeps its value";
+    EXPECT_FLOAT_EQ (p.parameter ("Input gain").getValue(), 0.555f) << "IDs are matched with their exact capitals";
+
+    const auto xml = text (save (*p.processor));
+    EXPECT_TRUE (xml.contains ("<PARAM id=\"Future Knob\" value=\"3\"/>")) << xml;
+    EXPECT_TRUE (xml.contains ("<PARAM id=\"Attack\" value=\"0.800000011920929\"/>")) << xml;
+}
+
+TEST (StoredState, DamagedOrForeignDataChangesNothing)
+{
+    const auto good = envelope ("<OK><PARAM id=\"Mix\" value=\"0.25\"/></OK>");
+
+    std::vector<std::pair<const char*, juce::MemoryBlock>> cases;
+    cases.emplace_back ("empty", juce::MemoryBlock());
+    cases.emplace_back ("eight bytes", juce::MemoryBlock (good.getData(), 8));
+    cases.emplace_back ("zero length", envelope ("<OK><PARAM id=\"Mix\" value=\"0.25\"/></OK>", 0));
+    cases.emplace_back ("negative length", envelope ("<OK><PARAM id=\"Mix\" value=\"0.25\"/></OK>", -20));
+    cases.emplace_back ("truncated", juce::MemoryBlock (good.getData(), good.getSize() - 12));
+    cases.emplace_back ("not XML", envelope ("VST3 chunk, not ours"));
+    cases.emplace_back ("another root", envelope ("<STATE><PARAM id=\"Mix\" value=\"0.25\"/></STATE>"));
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
+    cases.emplace_back ("wrong magic", wrongMagic);
+    cases.emplace_back ("plain text", juce::MemoryBlock ("hello world, hello", 18));
+
+    for (const auto& [what, block] : cases)
+    {
+        RecordingProcessor p;
+        p.parameter ("Attack").setValueNotifyingHost (0.7f);
+        const auto before = allValues (*p.processor);
+        const auto savedBefore = save (*p.processor);
+
+        p.processor->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (allValues (*p.processor), before) << what;
+        EXPECT_EQ (save (*p.processor), savedBefore) << what;
+    }
+
+    RecordingProcessor p;
+    p.processor->setStateInformation (nullptr, 100);
+    EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), 1.0f);
+}
+
+TEST (StoredState, LengthFieldLongerThanTheDataIsCutToTheData)
+{
+    RecordingProcessor p;
+    const auto state = envelope ("<OK><PARAM id=\"Mix\" value=\"0.25\"/></OK>", 1 << 30);
+    p.processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), 0.25f);
+}
