@@ -276,3 +276,20 @@ TEST (ProcessorFrame, BlockProcessingNeitherAllocatesNorLocksInTheFrame)
     // blocks take none at all.
     EXPECT_EQ (locks, 50u * 2u * 3u);
 }
+
+TEST (ProcessorFrame, ABufferSmallerThanThePreparedLayoutIsLeftAlone)
+{
+    // A host that hands over fewer channels than it prepared for must not make the
+    // engine read channel pointers the buffer does not have.
+    RecordingProcessor p;
+    p.processor->prepareToPlay (48000.0, 64); // four inputs: main and sidechain
+
+    juce::AudioBuffer<float> twoChannels (2, 64);
+    twoChannels.clear();
+    juce::MidiBuffer midi;
+    p.processor->processBlock (twoChannels, midi);
+    p.processor->processBlockBypassed (twoChannels, midi);
+
+    EXPECT_EQ (p.engine->floatBlocks, 0);
+    EXPECT_EQ (p.engine->bypassedBlocks, 0);
+}
