@@ -2,10 +2,86 @@
 
 #include "../dsp/BaseDsp.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <string_view>
 
 namespace QLM
 {
+namespace
+{
+/** XML allows each attribute name once per element; JUCE's parser keeps repeats.
+    A tree built from such an element looks a property up by its first occurrence
+    while a save writes the last, so a restored parameter could take one value and
+    the next save record another. A "base64:" prefix names the same property. */
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    std::set<juce::String> names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        auto name = element.getAttributeName (i);
+
+        if (name.startsWith ("base64:"))
+            name = name.substring (7);
+
+        if (! names.insert (name).second)
+            return true;
+    }
+
+    for (auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+
+    return false;
+}
+
+/** JUCE's XML parser reads past the end of its text, or never returns, on some
+    malformed input. A save never writes any of it, so such text is refused before
+    it is parsed, like any other text that does not parse:
+    - bytes that are not UTF-8: a lead byte without its continuation bytes near the
+      end (for example "<P>" then the byte E2) is read past;
+    - a processing instruction other than the leading XML declaration: one followed
+      by text inside an element (for example "<OK><?x?>y</OK>") loops forever;
+    - a hexadecimal character reference that does not end in ';' within 8 digits:
+      one at the very end (for example "<OK>&#x") is read past. */
+bool isSafeToParse (const char* bytes, int size)
+{
+    if (! juce::CharPointer_UTF8::isValidString (bytes, size))
+        return false;
+
+    // The parser sees the text up to its first zero byte.
+    const std::string_view text (bytes, ::strnlen (bytes, (size_t) size));
+    constexpr auto none = std::string_view::npos;
+
+    auto instruction = text.find ("<?");
+
+    if (instruction != none && text.compare (instruction, 5, "<?xml") == 0)
+        instruction = text.find ("<?", instruction + 2);
+
+    if (instruction != none)
+        return false;
+
+    for (auto i = text.find ("&#"); i != none; i = text.find ("&#", i + 2))
+    {
+        if (i + 2 >= text.size() || (text[i + 2] != 'x' && text[i + 2] != 'X'))
+            continue;
+
+        auto end = i + 3;
+
+        while (end < text.size() && end < i + 11 && std::isxdigit ((unsigned char) text[end]) != 0)
+            ++end;
+
+        if (end >= text.size() || text[end] != ';')
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
 BaseProcessor::BaseProcessor (const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       parameterState (*this, nullptr)
@@ -292,11 +368,21 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr)
         return;
 
+    if (sizeInBytes > 8)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length > 0 && ! isSafeToParse (bytes + 8, juce::jmin (length, sizeInBytes - 8)))
+            return;
+    }
+
     // getXmlFromBinary checks the "VC2!" magic, a positive length (cut to the data)
     // and that the text parses; anything else comes back null and changes nothing.
     auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString())
+        || hasRepeatedAttribute (*xml))
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
