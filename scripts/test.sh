@@ -11,8 +11,14 @@ jobs="${PLOVEX_JOBS:-2}"
 
 bash "$repo_root/scripts/setup.sh"
 
+# The stored-state fuzzer needs clang and the sanitizers, so it has a build tree of
+# its own; CTest then runs it briefly over the seed corpus (test StateFuzzer).
+echo "test: building the stored-state fuzzer"
+bash "$repo_root/scripts/fuzz.sh" --build-only
+fuzzer="${PLOVEX_FUZZ_BUILD_DIR:-$repo_root/build-fuzz}/tests/fuzz/plovex_state_fuzzer"
+
 echo "test: configuring $build_dir"
-cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPLOVEX_STATE_FUZZER="$fuzzer" >/dev/null
 
 echo "test: building (a first build takes several minutes)"
 cmake --build "$build_dir" -j "$jobs"
