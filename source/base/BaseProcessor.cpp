@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -38,23 +39,64 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
     return false;
 }
 
-/** JUCE's XML parser reads past the end of its text, or never returns, on some
-    malformed input. A save never writes any of it, so such text is refused before
-    it is parsed, like any other text that does not parse:
-    - bytes that are not UTF-8: a lead byte without its continuation bytes near the
-      end (for example "<P>" then the byte E2) is read past;
+/** Length of the well-formed UTF-8 sequence that starts `text`, or 0 when there is
+    none: no overlong forms, no surrogates, nothing above U+10FFFF. */
+size_t utf8SequenceLength (std::string_view text)
+{
+    const auto first = (unsigned char) text[0];
+
+    if (first < 0x80)
+        return 1;
+
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // bounds of the second byte
+
+    if (first >= 0xc2 && first <= 0xdf)
+        length = 2;
+    else if (first >= 0xe0 && first <= 0xef)
+        length = 3, low = first == 0xe0 ? 0xa0 : 0x80, high = first == 0xed ? 0x9f : 0xbf;
+    else if (first >= 0xf0 && first <= 0xf4)
+        length = 4, low = first == 0xf0 ? 0x90 : 0x80, high = first == 0xf4 ? 0x8f : 0xbf;
+    else
+        return 0;
+
+    if (text.size() < length || (unsigned char) text[1] < low || (unsigned char) text[1] > high)
+        return 0;
+
+    for (size_t i = 2; i < length; ++i)
+        if (((unsigned char) text[i] & 0xc0) != 0x80)
+            return 0;
+
+    return length;
+}
+
+/** JUCE's XML parser reads past the end of its text, never returns, or reads text
+    differently from the way it writes it, on some malformed input. A save never
+    writes any of it, so such text is refused before it is parsed, like any other
+    text that does not parse:
+    - bytes that are not well-formed UTF-8: a lead byte without its continuation
+      bytes near the end (for example "<P>" then the byte E2) is read past, and an
+      overlong form in a tag name changes from one save to the next;
     - a processing instruction other than the leading XML declaration: one followed
       by text inside an element (for example "<OK><?x?>y</OK>") loops forever;
-    - a hexadecimal character reference that does not end in ';' within 8 digits:
-      one at the very end (for example "<OK>&#x") is read past. */
+    - a numeric character reference that does not end in ';' within the digits the
+      parser reads, or names no Unicode character: a hexadecimal one at the very end
+      (for example "<OK>&#x") is read past. */
 bool isSafeToParse (const char* bytes, int size)
 {
-    if (! juce::CharPointer_UTF8::isValidString (bytes, size))
-        return false;
-
     // The parser sees the text up to its first zero byte.
     const std::string_view text (bytes, ::strnlen (bytes, (size_t) size));
     constexpr auto none = std::string_view::npos;
+
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto length = utf8SequenceLength (text.substr (i));
+
+        if (length == 0)
+            return false;
+
+        i += length;
+    }
 
     auto instruction = text.find ("<?");
 
@@ -66,15 +108,25 @@ bool isSafeToParse (const char* bytes, int size)
 
     for (auto i = text.find ("&#"); i != none; i = text.find ("&#", i + 2))
     {
-        if (i + 2 >= text.size() || (text[i + 2] != 'x' && text[i + 2] != 'X'))
-            continue;
+        auto p = i + 2;
+        const bool hex = p < text.size() && (text[p] == 'x' || text[p] == 'X');
 
-        auto end = i + 3;
+        if (! hex && (p >= text.size() || std::isdigit ((unsigned char) text[p]) == 0))
+            continue; // kept as text
 
-        while (end < text.size() && end < i + 11 && std::isxdigit ((unsigned char) text[end]) != 0)
-            ++end;
+        p += hex ? 1 : 0;
+        const auto digits = p;
+        std::uint64_t code = 0;
 
-        if (end >= text.size() || text[end] != ';')
+        while (p < text.size() && p - digits < (hex ? 8u : 12u)
+               && (hex ? std::isxdigit ((unsigned char) text[p]) : std::isdigit ((unsigned char) text[p])) != 0)
+        {
+            const int c = (unsigned char) text[p++];
+            const int digit = std::isdigit (c) != 0 ? c - '0' : (c | 0x20) - 'a' + 10;
+            code = code * (hex ? 16u : 10u) + (std::uint64_t) digit;
+        }
+
+        if (p >= text.size() || text[p] != ';' || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
             return false;
     }
 

@@ -99,6 +99,10 @@ def seeds():
     # Regression: a hexadecimal character reference cut off at the end of the text
     # made JUCE's XML parser read past its buffer; now refused unparsed.
     yield "hex-reference-at-end", envelope(f'{DECLARATION} <OK><PARAM id="Mix" value="0.25"/>&#x')
+    # Regression: an overlong UTF-8 form in an unknown element's name changed from
+    # one save to the next; now refused unparsed.
+    yield "overlong-utf8-name", envelope(
+        f'{DECLARATION} <OK><PARAM id="Mix" value="0.25"/><P'.encode("utf-8") + b"\xc1\xadA/></OK>")
     yield "malformed-utf8-in-state", envelope(xml(replaced(Mix="0.25")).encode("utf-8")[:-5] + b"\xf0\x9f")
 
 
