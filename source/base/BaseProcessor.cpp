@@ -39,6 +39,43 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
     return false;
 }
 
+/** JUCE's number reader overflows a signed int, which is undefined behaviour, on an
+    exponent of ten or more significant digits (for example "1e3080000000"). Such
+    an exponent can only mean an infinite or a zero value, as does 999, so it is
+    written as 999 before anything reads the number. */
+juce::String withBoundedExponents (const juce::String& number)
+{
+    auto text = number.toStdString();
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != 'e' && text[i] != 'E')
+            continue;
+
+        auto start = i + 1;
+
+        if (start < text.size() && (text[start] == '+' || text[start] == '-'))
+            ++start;
+
+        auto end = start;
+
+        while (end < text.size() && std::isdigit ((unsigned char) text[end]) != 0)
+            ++end;
+
+        auto significant = start;
+
+        while (significant < end && text[significant] == '0')
+            ++significant;
+
+        if (end - significant >= 10)
+            text.replace (start, end - start, "999");
+
+        i = start;
+    }
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
 /** Length of the well-formed UTF-8 sequence that starts `text`, or 0 when there is
     none: no overlong forms, no surrogates, nothing above U+10FFFF. */
 size_t utf8SequenceLength (std::string_view text)
@@ -438,6 +475,17 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
+
+    for (auto entry : restored)
+    {
+        if (const auto* value = entry.getPropertyPointer ("value"); value != nullptr && value->isString())
+        {
+            const auto bounded = withBoundedExponents (value->toString());
+
+            if (bounded != value->toString())
+                entry.setProperty ("value", bounded, nullptr);
+        }
+    }
 
     // A parameter the stored state does not mention keeps its current value: give it
     // an entry carrying that value, since the framework would otherwise reset it to

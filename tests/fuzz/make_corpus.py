@@ -103,6 +103,9 @@ def seeds():
     # one save to the next; now refused unparsed.
     yield "overlong-utf8-name", envelope(
         f'{DECLARATION} <OK><PARAM id="Mix" value="0.25"/><P'.encode("utf-8") + b"\xc1\xadA/></OK>")
+    # Regression: an exponent of ten or more digits overflowed JUCE's number reader
+    # (undefined behaviour); now read as an exponent of 999.
+    yield "huge-exponent", envelope(xml(replaced(Mix="1e3080000000", Attack="5e-40000000000")))
     yield "malformed-utf8-in-state", envelope(xml(replaced(Mix="0.25")).encode("utf-8")[:-5] + b"\xf0\x9f")
 
 
