@@ -476,15 +476,24 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto restored = juce::ValueTree::fromXml (*xml);
 
+    // Stored values are read by JUCE's number reader: bound their exponents first.
+    // A parameter's value that reads as not-a-number ("nan") leaves the parameter
+    // as it is, like a missing entry, rather than reaching the engine.
     for (auto entry : restored)
     {
-        if (const auto* value = entry.getPropertyPointer ("value"); value != nullptr && value->isString())
-        {
-            const auto bounded = withBoundedExponents (value->toString());
+        const auto* value = entry.getPropertyPointer ("value");
 
-            if (bounded != value->toString())
-                entry.setProperty ("value", bounded, nullptr);
-        }
+        if (value == nullptr || ! value->isString())
+            continue;
+
+        const auto text = value->toString();
+        const auto bounded = withBoundedExponents (text);
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameterState.getParameter (entry["id"].toString()));
+
+        if (parameter != nullptr && std::isnan (bounded.getFloatValue()))
+            entry.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        else if (bounded != text)
+            entry.setProperty ("value", bounded, nullptr);
     }
 
     // A parameter the stored state does not mention keeps its current value: give it

@@ -12,7 +12,6 @@
 //
 //   scripts/fuzz.sh [seconds | -runs=N]
 
-#include "dsp/BaseDsp.h"
 #include "product/PlovexProcessor.h"
 
 #include <juce_events/juce_events.h>

@@ -106,6 +106,9 @@ def seeds():
     # Regression: an exponent of ten or more digits overflowed JUCE's number reader
     # (undefined behaviour); now read as an exponent of 999.
     yield "huge-exponent", envelope(xml(replaced(Mix="1e3080000000", Attack="5e-40000000000")))
+    # Regression: a value of "nan" gave its parameter a NaN value that reached the
+    # engine; the parameter now keeps its value, as for a missing entry.
+    yield "nan-value", envelope(xml(replaced(Input_gain="nan", Ratio="NaN", Mix="-nan")))
     yield "malformed-utf8-in-state", envelope(xml(replaced(Mix="0.25")).encode("utf-8")[:-5] + b"\xf0\x9f")
 
 
