@@ -44,7 +44,7 @@ constexpr double shaperScale = 8.7;
 inline double sanitise (double v) noexcept
 {
     constexpr double limit = (double) FLT_MAX;
-    if (std::fabs (v) <= limit) [[likely]]
+    if (std::fabs (v) <= limit)
         return v;
     return std::isfinite (v) ? std::copysign (limit, v) : 0.0;
 }
@@ -202,7 +202,7 @@ void PlovexDsp::parameterChanged (int index, float value)
     if (index < 0 || index >= numParameters || ! std::isfinite (value))
         return;
 
-    const double v = value;
+    const auto v = static_cast<double> (value);
 
     switch (index)
     {
