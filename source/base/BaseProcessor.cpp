@@ -114,8 +114,9 @@ size_t utf8SequenceLength (std::string_view text)
     - bytes that are not well-formed UTF-8: a lead byte without its continuation
       bytes near the end (for example "<P>" then the byte E2) is read past, and an
       overlong form in a tag name changes from one save to the next;
-    - a processing instruction other than the leading XML declaration: one followed
-      by text inside an element (for example "<OK><?x?>y</OK>") loops forever;
+    - a processing instruction anywhere but at the very start, where the XML
+      declaration goes: one followed by text inside an element (for example
+      "<OK><?x?>y</OK>", or the same with "<?xml?>") loops forever;
     - a numeric character reference that does not end in ';' within the digits the
       parser reads, or names no Unicode character: a hexadecimal one at the very end
       (for example "<OK>&#x") is read past. */
@@ -137,7 +138,7 @@ bool isSafeToParse (const char* bytes, int size)
 
     auto instruction = text.find ("<?");
 
-    if (instruction != none && text.compare (instruction, 5, "<?xml") == 0)
+    if (instruction != none && instruction == text.find_first_not_of (" \t\r\n"))
         instruction = text.find ("<?", instruction + 2);
 
     if (instruction != none)

@@ -96,6 +96,7 @@ def seeds():
     # JUCE's XML parser loop forever; now refused unparsed.
     yield "instruction-then-text", envelope(
         f'{DECLARATION} <OK><PARAM id="Mix" value="0.25"/><?x?>y</OK>')
+    yield "declaration-then-text", envelope('<OK><PARAM id="Mix" value="0.25"/><?xml version="1.0"?>y</OK>')
     # Regression: a hexadecimal character reference cut off at the end of the text
     # made JUCE's XML parser read past its buffer; now refused unparsed.
     yield "hex-reference-at-end", envelope(f'{DECLARATION} <OK><PARAM id="Mix" value="0.25"/>&#x')
