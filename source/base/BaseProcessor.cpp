@@ -120,6 +120,57 @@ size_t utf8SequenceLength (std::string_view text)
     - a numeric character reference that does not end in ';' within the digits the
       parser reads, or names no Unicode character: a hexadecimal one at the very end
       (for example "<OK>&#x") is read past. */
+/** True when elements nest deeper than `limit`. JUCE's XML parser recurses once per
+    level, so a few thousand nested elements overflow the stack. A save nests two
+    levels deep. The count errs only upward (a '<' inside a comment counts as an
+    element), so only text far from anything a save writes is refused. */
+bool nestsDeeperThan (std::string_view text, int limit)
+{
+    int depth = 0;
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '<' || i + 1 >= text.size())
+            continue;
+
+        const char next = text[i + 1];
+
+        if (next == '/')
+        {
+            --depth;
+            continue;
+        }
+
+        if (next == '?' || next == '!')
+            continue;
+
+        if (++depth > limit)
+            return true;
+
+        // Find the end of this tag, skipping quoted attribute values, to see whether
+        // it closes itself.
+        char quote = 0;
+        size_t end = i + 1;
+
+        for (; end < text.size(); ++end)
+        {
+            if (quote != 0)
+                quote = text[end] == quote ? 0 : quote;
+            else if (text[end] == '"' || text[end] == '\'')
+                quote = text[end];
+            else if (text[end] == '>')
+                break;
+        }
+
+        if (end < text.size() && text[end - 1] == '/')
+            --depth;
+
+        i = end;
+    }
+
+    return false;
+}
+
 bool isSafeToParse (const char* bytes, int size)
 {
     // The parser sees the text up to its first zero byte.
@@ -168,7 +219,7 @@ bool isSafeToParse (const char* bytes, int size)
             return false;
     }
 
-    return true;
+    return ! nestsDeeperThan (text, 64);
 }
 } // namespace
 

@@ -166,3 +166,20 @@ TEST (StoredState, LengthFieldLongerThanTheDataIsCutToTheData)
     p.processor->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), 0.25f);
 }
+
+TEST (StoredState, DeeplyNestedTextIsRefusedWithoutOverflowingTheStack)
+{
+    juce::String nested ("<OK><PARAM id=\"Mix\" value=\"0.25\"/>");
+    for (int i = 0; i < 20000; ++i)
+        nested << "<a>";
+
+    RecordingProcessor p;
+    const auto state = envelope (nested);
+    p.processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), 1.0f);
+
+    // Modest nesting in an entry the plug-in does not know is still read.
+    const auto modest = envelope ("<OK><PARAM id=\"Mix\" value=\"0.5\"/><extra><a><b c=\"x>y\"/></a></extra></OK>");
+    p.processor->setStateInformation (modest.getData(), (int) modest.getSize());
+    EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), 0.5f);
+}
