@@ -159,7 +159,7 @@ TEST (ResourceSets, LookupMatchesOnTheNameHashAlone)
 }
 
 //==============================================================================
-struct PictureSpec
+struct PictureLayout
 {
     const char* name;
     bool common;
@@ -167,7 +167,7 @@ struct PictureSpec
     bool opaque;
 };
 
-const PictureSpec pictures[] {
+const PictureLayout pictures[] {
     { "About_png", false, 2560, 480, 1, 1, true },
     { "Background_png", false, 2560, 480, 1, 1, true },
     { "KnobInput_png", false, 300, 30300, 1, 101, false },
@@ -191,11 +191,11 @@ const PictureSpec pictures[] {
     { "settings_png", true, 46, 108, 1, 2, false },
 };
 
-juce::Image decode (const PictureSpec& spec)
+juce::Image decode (const PictureLayout& layout)
 {
     int size = 0;
-    const auto* data = spec.common ? CommonBinaryData::getNamedResource (spec.name, size)
-                                   : PluginBinaryData::getNamedResource (spec.name, size);
+    const auto* data = layout.common ? CommonBinaryData::getNamedResource (layout.name, size)
+                                   : PluginBinaryData::getNamedResource (layout.name, size);
     if (data == nullptr)
         return {};
     return juce::ImageCache::getFromMemory (data, size);
@@ -216,43 +216,43 @@ double meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
 
 TEST (EmbeddedPictures, DecodeAtTheirSizeAndFrameGrid)
 {
-    for (const auto& spec : pictures)
+    for (const auto& layout : pictures)
     {
-        SCOPED_TRACE (spec.name);
-        const auto image = decode (spec);
+        SCOPED_TRACE (layout.name);
+        const auto image = decode (layout);
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), spec.width);
-        EXPECT_EQ (image.getHeight(), spec.height);
-        EXPECT_EQ (image.getWidth() % spec.columns, 0);
-        EXPECT_EQ (image.getHeight() % spec.rows, 0);
+        EXPECT_EQ (image.getWidth(), layout.width);
+        EXPECT_EQ (image.getHeight(), layout.height);
+        EXPECT_EQ (image.getWidth() % layout.columns, 0);
+        EXPECT_EQ (image.getHeight() % layout.rows, 0);
 
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
         bool allOpaque = true;
         for (int y = 0; y < image.getHeight() && allOpaque; y += 7)
             for (int x = 0; x < image.getWidth() && allOpaque; x += 7)
                 allOpaque = pixels.getPixelColour (x, y).getAlpha() == 255;
-        EXPECT_EQ (allOpaque, spec.opaque) << "the editor's picture area is opaque; controls lie over it";
+        EXPECT_EQ (allOpaque, layout.opaque) << "the editor's picture area is opaque; controls lie over it";
 
         // The decoded picture is shared through the image cache.
-        const auto again = decode (spec);
+        const auto again = decode (layout);
         EXPECT_EQ (again.getPixelData(), image.getPixelData());
     }
 }
 
 TEST (EmbeddedPictures, ToggleOnFrameIsLitAndColumnsMatch)
 {
-    for (const auto& spec : pictures)
+    for (const auto& layout : pictures)
     {
-        const juce::String name (spec.name);
-        if (spec.width > 128 || name.startsWith ("Knob") || spec.common)
+        const juce::String name (layout.name);
+        if (layout.width > 128 || name.startsWith ("Knob") || layout.common)
             continue;
-        SCOPED_TRACE (spec.name);
-        const auto image = decode (spec);
-        const auto frame = image.getWidth() / spec.columns;
+        SCOPED_TRACE (layout.name);
+        const auto image = decode (layout);
+        const auto frame = image.getWidth() / layout.columns;
         const auto off = meanBrightness (image, { 0, 0, frame, frame });
         const auto on = meanBrightness (image, { 0, frame, frame, frame });
         EXPECT_GT (on, off + 0.08) << "the lower (on) frame must be clearly brighter than the upper (off) one";
-        if (spec.columns == 2)
+        if (layout.columns == 2)
         {
             EXPECT_DOUBLE_EQ (meanBrightness (image, { frame, frame, frame, frame }), on);
         }
@@ -263,13 +263,13 @@ TEST (EmbeddedPictures, KnobPointerTurnsOverThePrintedArc)
 {
     // Frame i shows the pointer at -135 + 2.7 * i degrees, clockwise from straight up;
     // the white index line sits on the skirt, between 78 % and 97 % of its radius.
-    for (const auto& spec : pictures)
+    for (const auto& layout : pictures)
     {
-        if (! juce::String (spec.name).startsWith ("Knob"))
+        if (! juce::String (layout.name).startsWith ("Knob"))
             continue;
-        SCOPED_TRACE (spec.name);
-        const auto image = decode (spec);
-        const auto frame = spec.width;
+        SCOPED_TRACE (layout.name);
+        const auto image = decode (layout);
+        const auto frame = layout.width;
         const auto skirt = frame == 300 ? 90.0 : 56.0;
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
 
