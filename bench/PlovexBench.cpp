@@ -55,11 +55,11 @@ struct EngineRig
         : engine (std::make_unique<QLM::PlovexDsp> (noOwner())),
           numInputs (inputs)
     {
-        engine->prepareToPlay (rate, blockSize, inputs, 2);
+        engine->prepareToPlay (rate, blockSize, { 2, inputs - 2, 2 });
         engine->parameterChanged (6, 0.85f); // input gain: into compression
         engine->parameterChanged (4, 2.0f);  // 8:1
         engine->parameterChanged (2, sidechain ? 1.0f : 0.0f);
-        engine->prepareToPlay (rate, blockSize, inputs, 2);
+        engine->prepareToPlay (rate, blockSize, { 2, inputs - 2, 2 });
 
         for (int c = 0; c < inputs; ++c)
             source.push_back (material (rate, (int) rate, c + 1));

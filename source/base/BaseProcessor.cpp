@@ -333,30 +333,34 @@ void BaseProcessor::setParameterValue (int index, float value)
 }
 
 //==============================================================================
+ChannelLayout BaseProcessor::getChannelLayout() const
+{
+    ChannelLayout layout;
+    layout.mainInputs = getMainBusNumInputChannels();
+    layout.sidechainInputs = getBusCount (true) > 1 ? getChannelCountOfBus (true, 1) : 0;
+    layout.mainOutputs = getMainBusNumOutputChannels();
+    return layout;
+}
+
 void BaseProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const int totalIns = getTotalNumInputChannels();
-    const int totalOuts = getTotalNumOutputChannels();
-    const double previousRate = lastSampleRate.load();
+    const auto layout = getChannelLayout();
 
-    if (previousRate == 0.0)
-    {
+    // The engine forgets every parameter when it rebuilds, so the frame re-sends all
+    // of them after exactly the preparations that rebuild it (one rule, the engine's).
+    // The first preparation needs none: the engine starts at the parameters' defaults
+    // and anything already changed differs from what was sent.
+    if (! dsp->isPrepared())
         ignoreProgramChange = true;
-    }
-    else if (! juce::approximatelyEqual (sampleRate, previousRate)
-             || samplesPerBlock != lastBlockSize.load()
-             || totalIns != lastNumInputChannels.load()
-             || totalOuts != lastNumOutputChannels.load())
-    {
+    else if (dsp->preparationChanges (sampleRate, samplesPerBlock, layout))
         forceParameterUpdate = true;
-    }
 
     lastSampleRate = sampleRate;
     lastBlockSize = samplesPerBlock;
-    lastNumInputChannels = totalIns;
-    lastNumOutputChannels = totalOuts;
+    lastNumInputChannels = getTotalNumInputChannels();
+    lastNumOutputChannels = getTotalNumOutputChannels();
 
-    dsp->prepareToPlay (sampleRate, samplesPerBlock, totalIns, totalOuts);
+    dsp->prepareToPlay (sampleRate, samplesPerBlock, layout);
 
     if (dsp->latency != getLatencySamples())
         setLatencySamples (dsp->latency);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../dsp/BaseDsp.h"
 #include "Preset.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,8 +10,6 @@
 
 namespace QLM
 {
-class BaseDsp;
-
 /** The maker-wide plug-in processor: buses, a fixed parameter registry that hands
     changed values to the engine by index, host meters, factory presets and stored
     state. A product derives from it, creates its engine and fills the tables. */
@@ -78,6 +77,9 @@ public:
 
     /** Hands every changed parameter to the engine, then refreshes the host meters. Audio thread. */
     void updateParameters();
+
+    /** The channel roles of the current buses: main input, sidechain, main output. */
+    ChannelLayout getChannelLayout() const;
 
     //==============================================================================
     std::atomic<bool> ignoreProgramChange { true };

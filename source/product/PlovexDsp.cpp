@@ -76,25 +76,24 @@ PlovexDsp::~PlovexDsp()
 }
 
 //==============================================================================
-void PlovexDsp::prepareToPlay (double newSampleRate, int samplesPerBlock, int numInputs, int numOutputs)
+void PlovexDsp::prepareToPlay (double newSampleRate, int samplesPerBlock, const ChannelLayout& layout)
 {
-    numInputs = std::clamp (numInputs, 0, maxChannels);
-    numOutputs = std::clamp (numOutputs, 0, maxChannels);
+    const bool rebuild = storePreparation (newSampleRate, samplesPerBlock, layout);
 
-    // NaN never compares equal, so a NaN rate on either side counts as a change.
-    const bool changed = ! (newSampleRate == sampleRate) || samplesPerBlock != blockSize
-                         || numInputs != numInputChannels || numOutputs != numOutputChannels;
-
-    if (changed)
+    if (rebuild)
     {
-        sampleRate = newSampleRate;
-        blockSize = samplesPerBlock;
-        numInputChannels = numInputs;
-        numOutputChannels = numOutputs;
+        mainInputs = std::clamp (layout.mainInputs, 0, maxChannels);
+        sidechainInputs = std::clamp (layout.sidechainInputs, 0, maxChannels - mainInputs);
+        mainOutputs = std::clamp (layout.mainOutputs, 0, maxChannels);
+        processedChannels = mainOutputs > 0 ? std::min (mainInputs, maxProcessedChannels) : 0;
+        hasKeyInputs = sidechainInputs > 0;
 
-        delayedChannels = std::min (numInputs, numOutputs);
-        processedChannels = std::min (delayedChannels, maxProcessedChannels);
-        hasKeyInputs = numInputs > delayedChannels;
+        if (mainInputs == 1 && mainOutputs > 1)
+            routing = Routing::spreadMono;
+        else if (mainOutputs < processedChannels)
+            routing = Routing::foldToLast;
+        else
+            routing = Routing::direct;
 
         // A host never prepares at a rate that is not a positive number; should one,
         // the model runs its designs at 44.1 kHz rather than on NaN coefficients.
@@ -102,18 +101,23 @@ void PlovexDsp::prepareToPlay (double newSampleRate, int samplesPerBlock, int nu
 
         oversampling = DSP::oversamplingFactor (designRate);
         oversampler.design (oversampling);
-        dryDelay = dryDelay->realloc (delayedChannels, dryDelayLength);
+        dryDelay = dryDelay->realloc (mainInputs, dryDelayLength);
 
         setDefaults();
     }
 
+    // A rebuild forgets the parameters and the frame re-sends them all before the
+    // next block: those values take effect at once. Otherwise the controls are
+    // already where the parameters put them.
     for (int n = 0; n < smoothedCount; ++n)
         smoothed[n] = targets[n];
+    startFromTargets = rebuild;
 
     oversampler.clear();
     dryDelay->clear();
     minGainRatio = 1.0;
     resetChannelStates();
+    settleToRest();
 
     const double rest = meterMode == 1 ? 0.7 : 0.0;
     for (auto& h : needleHistory)
@@ -196,6 +200,22 @@ void PlovexDsp::resetChannelStates() noexcept
     }
 }
 
+void PlovexDsp::settleToRest() noexcept
+{
+    // With silence at the input the amplifier, the detector and the output stage rest
+    // at zero: the ratio bias is never positive, so the rectifiers stay shut and both
+    // control voltages stay at 0. The one state that does not is the DC blocker's: the
+    // waveshaper's even harmonics turn silence into a constant, which a blocker started
+    // from zero would let through as a step and the output transformer would stretch
+    // into a thump of about two seconds. Its rest state passes that constant as 0.
+    const double* c = shaperCoefficients;
+    const double y0 = std::clamp (0.0, shaperLow, shaperHigh);
+    const double y2 = y0 * y0, y4 = y2 * y2;
+    const double silence = ((c[0] + c[1] * y0) + y2 * (c[2] + c[3] * y0)) + y4 * ((c[4] + c[5] * y0) + y2 * (c[6] + c[7] * y0));
+    for (auto& state : dcState)
+        state = broadcast (-(dcBlocker.b0 * silence));
+}
+
 //==============================================================================
 void PlovexDsp::parameterChanged (int index, float value)
 {
@@ -256,8 +276,19 @@ void PlovexDsp::process (int numSamples, const Sample* const* inputs, Sample* co
 
     const DSP::ScopedFlushToZero flushToZero;
 
+    // What reached the engine since the preparation takes effect at once: a project
+    // load or an offline render starts with the user's settings, not with a glide
+    // from the defaults the rebuild left.
+    if (startFromTargets)
+    {
+        for (int n = 0; n < smoothedCount; ++n)
+            smoothed[n] = targets[n];
+        startFromTargets = false;
+    }
+
     if (processedChannels == 0)
     {
+        clearOutputs (numSamples, outputs);
         runWithoutChannels (numSamples);
         return;
     }
@@ -300,12 +331,54 @@ void PlovexDsp::runWithoutChannels (int numSamples) noexcept
 }
 
 template <typename Sample>
+void PlovexDsp::clearOutputs (int numSamples, Sample* const* outputs) const noexcept
+{
+    // Hosts may hand output-only channels with stale contents: nothing stale leaves.
+    for (int o = 0; o < mainOutputs; ++o)
+        for (int s = 0; s < numSamples; ++s)
+            outputs[o][s] = Sample {};
+}
+
+template <typename Sample>
 void PlovexDsp::delayExtraChannels (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {
-    // Channels beyond the four the model can run keep their place in time.
-    for (int c = processedChannels; c < delayedChannels; ++c)
+    // Main channels beyond the four the model can run keep their place in time.
+    for (int c = processedChannels; c < mainInputs; ++c)
         for (int s = 0; s < numSamples; ++s)
-            outputs[c][s] = (Sample) dryDelay->delay (c, sanitise ((double) inputs[c][s]));
+        {
+            const double delayed = dryDelay->delay (c, sanitise ((double) inputs[c][s]));
+            if (c < mainOutputs)
+                outputs[c][s] = (Sample) delayed;
+        }
+}
+
+template <typename Sample>
+inline void PlovexDsp::writeOutputs (Sample* const* outputs, int s, const double* values) const noexcept
+{
+    switch (routing)
+    {
+        case Routing::direct:
+            for (int c = 0; c < processedChannels; ++c)
+                outputs[c][s] = (Sample) values[c];
+            break;
+
+        case Routing::spreadMono:
+            for (int o = 0; o < mainOutputs; ++o)
+                outputs[o][s] = (Sample) values[0];
+            break;
+
+        case Routing::foldToLast:
+        {
+            const int last = mainOutputs - 1;
+            double sum = 0.0;
+            for (int c = last; c < processedChannels; ++c)
+                sum += values[c];
+            for (int o = 0; o < last; ++o)
+                outputs[o][s] = (Sample) values[o];
+            outputs[last][s] = (Sample) (sum / (processedChannels - last));
+            break;
+        }
+    }
 }
 
 template <int F, int G, bool Key, typename Sample>
@@ -315,26 +388,24 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
     constexpr auto laneCount = static_cast<std::size_t> (lanes);
     constexpr auto groups = static_cast<std::size_t> (G);
     constexpr auto phases = static_cast<std::size_t> (F);
-    const int channels = processedChannels;
+    const int active = processedChannels;
 
     // Where each lane reads and writes; lanes without a channel read silence.
     const Sample* mainInput[laneCount] {};
     const Sample* keyInput[laneCount] {};
-    Sample* output[laneCount] {};
     Lanes linkWeight[groups] {};
-    const double inverseChannels = 1.0 / channels;
+    const double inverseChannels = 1.0 / active;
 
     for (int l = 0; l < lanes; ++l)
     {
-        if (l >= channels)
+        if (l >= active)
             continue;
 
         mainInput[l] = inputs[l];
-        output[l] = outputs[l];
-        // The external key of channel l is input delayedChannels + l; a narrower
-        // sidechain bus keys the remaining channels from its last channel.
+        // The external key of channel l is sidechain channel l; a narrower sidechain
+        // bus keys the remaining channels from its last channel.
         if (hasKeyInputs)
-            keyInput[l] = inputs[std::min (delayedChannels + l, numInputChannels - 1)];
+            keyInput[l] = inputs[mainInputs + std::min (l, sidechainInputs - 1)];
         DSP::setLane (linkWeight[l / 2], l % 2, inverseChannels);
     }
 
@@ -416,7 +487,7 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
             gain[g] = Lanes { fetGainFor (sum[0]), fetGainFor (sum[1]) };
 
             for (int lane = 0; lane < 2; ++lane)
-                if (2 * g + lane < channels)
+                if (2 * g + lane < active)
                     minRatio = std::min (minRatio, DSP::lane (gain[g], lane) / idleGain);
 
             Lanes z1 = amplifierState[g][0], z2 = amplifierState[g][1];
@@ -510,6 +581,7 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
 
         // 5.3-5.4 Decimation, output transformer, gain, mix and power.
         const double outGain = S[outputGain], wetAmount = S[mix], powerAmount = S[power];
+        double results[laneCount];
 
         for (int g = 0; g < G; ++g)
         {
@@ -531,14 +603,15 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
             for (int lane = 0; lane < 2; ++lane)
             {
                 const int l = 2 * g + lane;
-                if (l < channels)
+                if (l < active)
                 {
                     meters[2] = std::max (meters[2], std::fabs (DSP::lane (mixed, lane)) * meterScale);
-                    output[l][s] = (Sample) DSP::lane (result, lane);
+                    results[l] = DSP::lane (result, lane);
                 }
             }
         }
         oversampler.advanceOutput<F>();
+        writeOutputs (outputs, s, results);
 
         // 7. Needle.
         updateNeedle (meters[meterMode], needleState, latestNeedle);
@@ -554,9 +627,23 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
 template <typename Sample>
 void PlovexDsp::processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {
+    if (processedChannels == 0)
+    {
+        clearOutputs (numSamples, outputs);
+        return;
+    }
+
+    // The same dry line and the same routing as the processed path, so that
+    // switching bypass stays sample-aligned on every layout.
+    delayExtraChannels (numSamples, inputs, outputs);
+
     for (int s = 0; s < numSamples; ++s)
-        for (int c = 0; c < delayedChannels; ++c)
-            outputs[c][s] = (Sample) dryDelay->delay (c, sanitise ((double) inputs[c][s]));
+    {
+        double delayed[maxProcessedChannels];
+        for (int c = 0; c < processedChannels; ++c)
+            delayed[c] = dryDelay->delay (c, sanitise ((double) inputs[c][s]));
+        writeOutputs (outputs, s, delayed);
+    }
 }
 
 void PlovexDsp::processFloat (int numSamples, const float* const* inputs, float* const* outputs)

@@ -21,7 +21,14 @@ namespace QLM
     stays sample-aligned.
 
     Processed channels travel in pairs (DSP::Lanes); a mono channel rides with a
-    silent partner. At most four channels are processed. */
+    silent partner. At most four channels are processed. Channel roles come from
+    the buses: the main input channels are processed, the sidechain bus is the only
+    external key, a mono input feeds every output and a stereo pair played into a
+    mono output gives the mean of the two processed channels.
+
+    After every preparation the model starts from its rest state for silence; after
+    one that rebuilds it, the parameter values that reach the first processed block
+    take effect at once. Every later change glides. */
 class PlovexDsp final : public BaseDsp
 {
 public:
@@ -57,7 +64,7 @@ public:
     explicit PlovexDsp (BaseProcessor& owner);
     ~PlovexDsp() override;
 
-    void prepareToPlay (double newSampleRate, int samplesPerBlock, int numInputs, int numOutputs) override;
+    void prepareToPlay (double newSampleRate, int samplesPerBlock, const ChannelLayout& layout) override;
     void releaseResources() override {}
     void parameterChanged (int index, float value) override;
     void processFloat (int numSamples, const float* const* inputs, float* const* outputs) override;
@@ -96,12 +103,19 @@ private:
     void delayExtraChannels (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
     template <typename Sample>
+    void writeOutputs (Sample* const* outputs, int s, const double* values) const noexcept;
+
+    template <typename Sample>
+    void clearOutputs (int numSamples, Sample* const* outputs) const noexcept;
+
+    template <typename Sample>
     void processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
     void setDefaults();
     void updateTimeConstants() noexcept;
     void setSidechainCutoff (double frequency) noexcept;
     void resetChannelStates() noexcept;
+    void settleToRest() noexcept;
     void smoothControls() noexcept;
     void updateNeedle (double source, double* history, double& latest) const noexcept;
 
@@ -117,10 +131,21 @@ private:
     double smoothed[smoothedCount] {};
     double targets[smoothedCount] {};
 
-    // Channel layout, fixed by prepareToPlay.
-    int processedChannels = 0; // channels run through the model
-    int delayedChannels = 0;   // min(inputs, outputs): channels that get an output
-    bool hasKeyInputs = false; // inputs beyond the outputs carry the external key
+    // Channel roles, fixed by prepareToPlay from the buses.
+    enum class Routing
+    {
+        direct,     // output c plays main channel c
+        spreadMono, // one main channel plays on every output
+        foldToLast  // fewer outputs: the last one plays the mean of the remaining channels
+    };
+
+    int mainInputs = 0;         // channels 0 .. mainInputs - 1 of the buffer
+    int sidechainInputs = 0;    // the next sidechainInputs channels: the external key
+    int mainOutputs = 0;        // output channels 0 .. mainOutputs - 1
+    int processedChannels = 0;  // main channels run through the model
+    bool hasKeyInputs = false;
+    Routing routing = Routing::direct;
+    bool startFromTargets = true; // the first block after a rebuild takes its values at once
 
     // Oversampling and dry path.
     int oversampling = 4;

@@ -89,7 +89,12 @@ juce::String fixedPointText (double scaled, int decimals, int length)
 
 double leadingNumber (const juce::String& text)
 {
-    return text.getDoubleValue();
+    // A text that reads as not-a-number ("nan") counts as lying past the top of every
+    // scale, where the gain and cutoff rules' "anything else" row already puts it, so
+    // that no rule hands a NaN to a parameter. Infinities keep their sign and end at
+    // either end of the range.
+    const double x = text.getDoubleValue();
+    return std::isnan (x) ? HUGE_VAL : x;
 }
 
 juce::String gainToText (float value, int)

@@ -38,6 +38,9 @@ PlovexProcessor::PlovexProcessor()
                          .withInput ("Sidechain", stereo(), true))
 {
     dsp = new PlovexDsp (*this);
+    // The latency never changes: hosts that read it once, when they insert the
+    // plug-in and before any preparation, must already see it.
+    setLatencySamples (dsp->latency);
     createParameters();
     parameterState.state = juce::ValueTree ("OK");
     createPresets();

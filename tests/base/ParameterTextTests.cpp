@@ -1,4 +1,5 @@
 #include "product/PlovexParameterText.h"
+#include "product/PlovexProcessor.h"
 #include "product/PlovexTables.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,30 @@ TEST (ParameterText, TypedDecibelsGiveBackTheKnobValue)
         const double dB = LOGTAPER[k] + (LOGTAPER[std::min (k, 8) + 1] - LOGTAPER[k]) * (x - k);
         EXPECT_NEAR (textToGain (juce::String (dB, 6)), value, 2.0e-6) << dB << " dB";
     }
+}
+
+TEST (ParameterText, TypedNonNumbersNeverGiveANonFiniteValue)
+{
+    // What a host's value field does with the text: the parameter's own rule, then the
+    // framework's clamp, which lets NaN through. "nan" falls to the top of each scale,
+    // as the gain and cutoff rules' "anything else" row has it; infinities end at the
+    // end they point to.
+    QLM::PlovexProcessor processor;
+    const TextValue cases[] = { { "nan", 1.0f }, { "inf", 1.0f }, { "-inf", 0.0f }, { "1e999", 1.0f }, { "-1e999", 0.0f } };
+
+    for (const char* id : { "Input gain", "Output Gain", "Attack", "Release", "Sidechain Highpass", "Mix" })
+    {
+        auto* parameter = processor.parameterState.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+
+        for (const auto& c : cases)
+        {
+            const float value = parameter->getValueForText (c.text);
+            EXPECT_TRUE (std::isfinite (value)) << id << " \"" << c.text << "\"";
+            EXPECT_EQ (value, c.value) << id << " \"" << c.text << "\"";
+        }
+    }
+
+    for (const auto rule : { textToGain, textToCutoff })
+        EXPECT_EQ (rule ("nan"), 1.0f);
 }

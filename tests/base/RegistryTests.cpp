@@ -126,32 +126,42 @@ TEST (Registry, PreparationForcesAFullResendOnlyWhenSettingsChange)
         const char* what;
         double rate;
         int block;
-        bool mono;
+        int firstMain, firstSidechain; // channels of the buses before and after
+        int mainInputs, sidechainInputs;
         bool resend;
     };
     const Case cases[] = {
-        { "same settings", 48000.0, 64, false, false },
-        { "rate within the tolerance", 48000.0 * (1.0 + 1.0e-16), 64, false, false },
-        { "new block size", 48000.0, 128, false, true },
-        { "new rate", 44100.0, 64, false, true },
-        { "new channel count", 48000.0, 64, true, true },
+        { "same settings", 48000.0, 64, 2, 2, 2, 2, false },
+        { "rate within the tolerance", 48000.0 * (1.0 + 1.0e-16), 64, 2, 2, 2, 2, false },
+        { "rate one rounding step away", std::nextafter (48000.0, 0.0), 64, 2, 2, 2, 2, false },
+        { "new block size", 48000.0, 128, 2, 2, 2, 2, true },
+        { "new rate", 44100.0, 64, 2, 2, 2, 2, true },
+        { "new channel count", 48000.0, 64, 2, 2, 1, 2, true },
+        { "same totals, other roles", 48000.0, 64, 2, 0, 1, 1, true },
+    };
+
+    const auto setBuses = [] (juce::AudioProcessor& processor, int main, int sidechain) {
+        const auto setOf = [] (int n) {
+            return n == 0 ? juce::AudioChannelSet::disabled() : n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        };
+        auto layout = processor.getBusesLayout();
+        layout.inputBuses.getReference (0) = setOf (main);
+        layout.inputBuses.getReference (1) = setOf (sidechain);
+        return processor.setBusesLayout (layout);
     };
 
     for (const auto& c : cases)
     {
         RecordingProcessor p;
+        ASSERT_TRUE (setBuses (*p.processor, c.firstMain, c.firstSidechain));
         p.processor->prepareToPlay (48000.0, 64);
         EXPECT_FALSE (p.processor->forceParameterUpdate.load()) << "the first preparation never forces";
         p.processBlocks (1);
 
-        if (c.mono)
-        {
-            auto layout = p.processor->getBusesLayout();
-            layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
-            ASSERT_TRUE (p.processor->setBusesLayout (layout));
-        }
-
+        ASSERT_TRUE (setBuses (*p.processor, c.mainInputs, c.sidechainInputs));
         p.processor->prepareToPlay (c.rate, c.block);
+        // The frame re-sends after exactly the preparations that rebuild the engine.
+        EXPECT_EQ (p.engine->rebuilt, c.resend) << c.what;
         p.processBlocks (1);
         EXPECT_EQ (p.engine->changes.size(), c.resend ? 12u : 0u) << c.what;
 
@@ -196,4 +206,21 @@ TEST (Registry, SetParameterValueNotifiesInsideAGesture)
     p.processor->setParameterValue (-1, 0.5f);
     EXPECT_FLOAT_EQ (mix.getValue(), 0.25f);
     mix.removeListener (&host);
+}
+
+TEST (Registry, AFirstPreparationAtRateZeroIsFollowedByAFullResend)
+{
+    // The engine rebuilds at the real rate and forgets every parameter; the frame must
+    // re-send them, as it does after any rebuild but the very first.
+    RecordingProcessor p;
+    p.parameter ("Mix").setValueNotifyingHost (0.25f);
+    p.processor->prepareToPlay (0.0, 64);
+    p.processBlocks (1);
+    ASSERT_EQ (p.engine->changes.size(), 1u) << "only the changed value, as after any first preparation";
+
+    p.engine->changes.clear();
+    p.processor->prepareToPlay (48000.0, 64);
+    EXPECT_TRUE (p.engine->rebuilt);
+    p.processBlocks (1);
+    EXPECT_EQ (p.engine->changes.size(), 12u);
 }

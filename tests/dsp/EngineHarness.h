@@ -2,6 +2,7 @@
 
 #include "product/PlovexDsp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -39,16 +40,24 @@ struct Setting
     float value;
 };
 
+/** The layout the engine tests mean by a channel count pair: as many main channels as
+    both sides have, the inputs beyond them on the sidechain bus. */
+inline ChannelLayout layoutFor (int numInputs, int numOutputs)
+{
+    const int main = std::min (numInputs, numOutputs);
+    return { main, numInputs - main, numOutputs };
+}
+
 /** An engine prepared for one layout, with the given settings already in force
     (no glide: the second preparation copies the targets into the smoothed slots). */
 inline std::unique_ptr<PlovexDsp> makeEngine (double rate, int numInputs, int numOutputs,
                                                const std::vector<Setting>& settings = {}, int blockSize = 512)
 {
     auto engine = std::make_unique<PlovexDsp> (noOwner());
-    engine->prepareToPlay (rate, blockSize, numInputs, numOutputs);
+    engine->prepareToPlay (rate, blockSize, layoutFor (numInputs, numOutputs));
     for (const auto& s : settings)
         engine->parameterChanged (s.index, s.value);
-    engine->prepareToPlay (rate, blockSize, numInputs, numOutputs);
+    engine->prepareToPlay (rate, blockSize, layoutFor (numInputs, numOutputs));
     return engine;
 }
 

@@ -112,6 +112,16 @@ void PlainModel::reset()
         dcState[i] = sidechainState[i] = cv[i] = autoCv[i] = flux[i] = outputState[i] = 0;
         fetGain[i] = 8.511380382;
     }
+    // Silence through the waveshaper is a constant; the DC blocker starts where long
+    // silence would have left it, passing that constant as 0.
+    const double restInput = std::clamp (0.0, shaperLow, shaperHigh);
+    double rest = shaper[0], power = 1;
+    for (int j = 1; j < 8; ++j)
+    {
+        power *= restInput;
+        rest += shaper[j] * power;
+    }
+    std::fill (dcState, dcState + 8, -dcBlocker.b0 * rest);
     needle = meterMode == 1 ? 0.7 : 0.0;
     std::fill (needleHistory, needleHistory + 4, needle);
 }

@@ -37,7 +37,7 @@ TEST (PlovexDsp, LatencyIsThirtyTwoAtEveryRate)
     EXPECT_EQ (engine.latency, 32);
     for (const double rate : rates)
     {
-        engine.prepareToPlay (rate, 256, 2, 2);
+        engine.prepareToPlay (rate, 256, { 2, 0, 2 });
         EXPECT_EQ (engine.latency, 32) << rate;
     }
 }
@@ -292,17 +292,25 @@ TEST (PlovexDsp, SwitchThresholds)
     engine->parameterChanged (-1, 1.0f);
 }
 
-TEST (PlovexDsp, NewRateRestoresDefaultsThenGlides)
+TEST (PlovexDsp, NewRateRestoresDefaultsTakesTheFirstValuesAtOnceThenGlides)
 {
     auto engine = makeEngine (44100, 2, 2, { { InputGain, 1.0f }, { Ratio, 0.0f }, { Mix, 0.3f } });
-    engine->prepareToPlay (96000, 512, 2, 2);
+    engine->prepareToPlay (96000, 512, { 2, 0, 2 });
     EXPECT_NEAR (engine->getSmoothed (PlovexDsp::inputGain), 0.06287818820782809, 1e-15);
     EXPECT_NEAR (engine->getSmoothed (PlovexDsp::ratioSend), 0.09507818663645744, 1e-15);
     EXPECT_EQ (engine->getSmoothed (PlovexDsp::mix), 1.0);
 
+    // What the frame re-sends before the first block is in force from its first sample...
     engine->parameterChanged (Mix, 0.0f);
+    engine->parameterChanged (InputGain, 1.0f);
+    render (*engine, { std::vector<double> (1, 0.0), std::vector<double> (1, 0.0) });
+    EXPECT_EQ (engine->getSmoothed (PlovexDsp::mix), 0.0);
+    EXPECT_EQ (engine->getSmoothed (PlovexDsp::inputGain), 1.0);
+
+    // ... and later changes glide with the 50 ms time constant.
+    engine->parameterChanged (Mix, 1.0f);
     render (*engine, { std::vector<double> (4800, 0.0), std::vector<double> (4800, 0.0) }); // 50 ms
-    EXPECT_NEAR (engine->getSmoothed (PlovexDsp::mix), std::exp (-1.0), 1e-4);
+    EXPECT_NEAR (engine->getSmoothed (PlovexDsp::mix), 1.0 - std::exp (-1.0), 1e-4);
 }
 
 TEST (PlovexDsp, RepeatedPreparationStartsFromSilence)
@@ -321,7 +329,7 @@ TEST (PlovexDsp, RepeatedPreparationStartsFromSilence)
 
             auto used = makeEngine (rate, inputs, 2, s);
             render (*used, in);
-            used->prepareToPlay (rate, 512, inputs, 2);
+            used->prepareToPlay (rate, 512, layoutFor (inputs, 2));
 
             auto fresh = makeEngine (rate, inputs, 2, s);
             const auto a = render (*used, in);
@@ -442,12 +450,13 @@ TEST (PlovexDsp, StereoSidechainKeysTheMainChannels)
 TEST (PlovexDsp, LayoutsWriteOnlyTheirOwnOutputs)
 {
     const double rate = 44100.0;
-    // Mono in, stereo out: the second output keeps whatever it held.
+    // Mono in, stereo out: the processed mono plays on both outputs, whatever stale
+    // contents the host left in the output-only channel.
     auto engine = makeEngine (rate, 1, 2, { { InputGain, 1.0f } });
     std::vector<double> in (512, 0.25), second (512, 7.0);
     double* channels[2] = { in.data(), second.data() };
     engine->processDouble (512, channels, channels);
-    EXPECT_TRUE (std::all_of (second.begin(), second.end(), [] (double x) { return x == 7.0; }));
+    EXPECT_EQ (second, in);
     EXPECT_NE (in[100], 0.25);
 
     // Mono in and out is a complete compressor of its own.
@@ -578,4 +587,44 @@ TEST (PlovexDsp, LongSilenceLeavesNoSubnormalState)
         EXPECT_NE (std::fpclassify (engine->getAutoControlVoltage (c)), FP_SUBNORMAL);
     }
     EXPECT_LT (engine->getControlVoltage (0), 1e-250);
+}
+
+TEST (PlovexDsp, SilenceAfterAnyPreparationStaysSilent)
+{
+    // The model starts from its rest state: no thump while the DC blocker and the
+    // output transformer would otherwise settle from cleared states.
+    const std::vector<Setting> settings[] = { {},
+                                              { { InputGain, 1.0f }, { Ratio, 5.0f }, { AutoFast, 1.0f }, { Release, 1.0f } },
+                                              { { ExternalSidechain, 1.0f }, { Mix, 0.5f }, { OutputGain, 1.0f } } };
+    const double limit = std::pow (10.0, -140.0 / 20.0);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const auto& s : settings)
+        {
+            auto engine = makeEngine (rate, 4, 2, s);
+            const auto out = render (*engine, Channels (4, std::vector<double> ((size_t) rate, 0.0)));
+            double peak = 0.0;
+            for (const auto& channel : out)
+                for (const double x : channel)
+                    peak = std::max (peak, std::fabs (x));
+            EXPECT_LT (peak, limit) << rate << " Hz, " << s.size() << " settings";
+        }
+}
+
+TEST (PlovexDsp, SignalAfterPreparationPlaysAsAfterLongSilence)
+{
+    const double rate = 48000.0;
+    const std::vector<Setting> settings { { InputGain, 0.9f }, { Ratio, 4.0f }, { AutoFast, 1.0f } };
+    const auto signal = programme (rate, 4800, 7);
+
+    auto rested = makeEngine (rate, 2, 2, settings);
+    render (*rested, Channels (2, std::vector<double> ((size_t) (3 * rate), 0.0)));
+    const auto expected = render (*rested, { signal, signal });
+
+    auto prepared = makeEngine (rate, 2, 2, settings);
+    const auto actual = render (*prepared, { signal, signal });
+
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t n = 0; n < signal.size(); ++n)
+            ASSERT_NEAR (actual[c][n], expected[c][n], 1e-12) << "channel " << c << " sample " << n;
 }

@@ -70,12 +70,14 @@ TEST_P (ModelEquivalence, MatchesThePlainModel)
         engine->parameterChanged (s.index, s.value);
         model.parameterChanged (s.index, s.value);
     }
-    engine->prepareToPlay (c.rate, 512, c.numInputs, c.numOutputs);
+    engine->prepareToPlay (c.rate, 512, layoutFor (c.numInputs, c.numOutputs));
     model.reset();
 
     Channels expected = input;
     Channels actual = input;
-    std::vector<double*> pointers ((size_t) c.numInputs);
+    // The frame's buffer has as many channels as the wider side.
+    actual.resize ((size_t) std::max (c.numInputs, c.numOutputs), std::vector<double> ((size_t) length, 0.0));
+    std::vector<double*> pointers (actual.size());
     double largestDifference = 0.0, largestValue = 0.0, largestNeedleDifference = 0.0, largestReduction = 0.0;
 
     // Blocks of irregular length, parameters changing between them.
@@ -105,6 +107,11 @@ TEST_P (ModelEquivalence, MatchesThePlainModel)
                 largestDifference = std::max (largestDifference, std::fabs (e - a));
                 largestValue = std::max (largestValue, std::fabs (e));
             }
+
+        // A mono input plays on every output.
+        for (int o = c.numInputs; o < c.numOutputs && c.numInputs == 1; ++o)
+            for (int s = 0; s < n; ++s)
+                ASSERT_EQ (actual[(size_t) o][(size_t) (start + s)], actual[0][(size_t) (start + s)]);
 
         largestNeedleDifference = std::max (largestNeedleDifference, std::fabs (engine->getNeedle() - model.needle));
         const double hostMeter = model.powerOn ? (double) (1.0f - (float) model.minGainRatio) : 0.0;

@@ -189,3 +189,147 @@ TEST (PlovexEngineInProcessor, ProcessingAllocatesNothing)
         EXPECT_EQ (engineLocks, 0u) << rate;
     }
 }
+
+TEST (PlovexEngineInProcessor, ReportsItsLatencyBeforeAnyPreparation)
+{
+    // Hosts that read the latency once, when the plug-in is inserted, see it at once;
+    // preparations never change it.
+    PlovexProcessor p;
+    EXPECT_EQ (p.getLatencySamples(), 32);
+
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            latencyChanges += details.latencyChanged ? 1 : 0;
+        }
+        int latencyChanges = 0;
+    } listener;
+
+    p.addListener (&listener);
+    for (const double rate : { 44100.0, 96000.0, 0.0, 48000.0 })
+    {
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), 32) << rate;
+    }
+    p.removeListener (&listener);
+    EXPECT_EQ (listener.latencyChanges, 0);
+}
+
+TEST (PlovexEngineInProcessor, EveryLayoutRoutesMainOutputAndKeyByBus)
+{
+    // A distinct signal on every input channel: quiet main channels, a loud key. Main
+    // input channels come first in the buffer, then the sidechain's; anything beyond
+    // the inputs is an output-only channel holding stale data.
+    const auto fill = [] (int inputs) {
+        return [inputs] (int c, int n) {
+            const double frequencies[] = { 200.0, 330.0, 90.0, 120.0 };
+            if (c >= inputs)
+                return 1000.0; // stale
+            return (double) tone (c, n, frequencies[c], 0.02f + 0.4f * (float) (c >= 2));
+        };
+    };
+
+    for (const bool keyOn : { false, true })
+        for (int in = 1; in <= 2; ++in)
+            for (int out = 1; out <= 2; ++out)
+                for (int sidechain = 0; sidechain <= 2; ++sidechain)
+                {
+                    const auto what = std::to_string (in) + " in, " + std::to_string (out) + " out, "
+                                      + std::to_string (sidechain) + " sidechain, key " + (keyOn ? "on" : "off");
+
+                    // The same main channels and key through a layout with as many outputs as inputs.
+                    Rig rig (in, out, sidechain), reference (in, in, sidechain);
+                    for (auto* r : { &rig, &reference })
+                    {
+                        r->set ("Input gain", 1.0f);
+                        r->set ("Ratio", 1.0f);
+                        r->set ("External Sidechain", keyOn ? 1.0f : 0.0f);
+                    }
+
+                    // Sidechain channels sit after the main ones: map the signals there.
+                    auto signal = [&] (int mainInputs) {
+                        return [=] (int c, int n) {
+                            const int role = c < mainInputs ? c : c < mainInputs + sidechain ? 2 + (c - mainInputs) : 99;
+                            return fill (4) (role, n);
+                        };
+                    };
+                    const auto played = rig.play<double> (40, signal (in));
+                    const auto expected = reference.play<double> (40, signal (in));
+
+                    for (int s = 0; s < played.getNumSamples(); ++s)
+                    {
+                        const double left = expected.getSample (0, s);
+                        const double right = expected.getSample (in - 1, s);
+                        for (int o = 0; o < out; ++o)
+                        {
+                            const double want = out >= in ? expected.getSample (std::min (o, in - 1), s) : 0.5 * (left + right);
+                            ASSERT_EQ (played.getSample (o, s), want) << what << ", output " << o << ", sample " << s;
+                        }
+                    }
+
+                    // Only a sidechain bus keys the compressor.
+                    const double reduction = rig.p->dsp->getHostMeterValue (0);
+                    if (keyOn && sidechain > 0)
+                        EXPECT_GT (reduction, 0.5) << what;
+                    else
+                        EXPECT_LT (reduction, 0.1) << what;
+                }
+}
+
+TEST (PlovexEngineInProcessor, FirstBlockAfterARebuildPlaysTheUsersSettings)
+{
+    // A 1 kHz sine at -20 dBFS with "Input gain" 0.9 and "Output Gain" 0.3: a host
+    // re-prepares for an offline render at another rate and block size, and the render
+    // must start as an instance that has been running with these settings for seconds.
+    const auto settle = [] (Rig& rig) {
+        rig.set ("Input gain", 0.9f);
+        rig.set ("Output Gain", 0.3f);
+    };
+    const auto sine = [] (int, int n) { return 0.1 * std::sin (2.0 * 3.141592653589793 * 1000.0 * n / 96000.0); };
+
+    Rig rerendered (2, 2, 0, 44100.0, 512);
+    settle (rerendered);
+    rerendered.play<double> (20, sine);
+    rerendered.p->prepareToPlay (96000.0, 256);
+    rerendered.numSamples = 256;
+    const auto played = rerendered.play<double> (125, sine);
+
+    Rig running (2, 2, 0, 96000.0, 256);
+    settle (running);
+    running.play<double> (1125, [] (int, int) { return 0.0; }); // three seconds of silence
+    const auto expected = running.play<double> (125, sine);
+
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < played.getNumSamples(); ++s)
+            ASSERT_NEAR (played.getSample (c, s), expected.getSample (c, s), 1e-12) << "channel " << c << " sample " << s;
+
+    // The first 20 ms play near the settled level (about -27 dBFS), not the defaults'
+    // -13 dBFS; only the compressor's own attack remains.
+    const auto levelOver = [&] (double from, double to) {
+        const int start = 32 + (int) (from * 96000.0), length = (int) ((to - from) * 96000.0);
+        double energy = 0.0;
+        for (int s = start; s < start + length; ++s)
+            energy += played.getSample (0, s) * played.getSample (0, s);
+        return 10.0 * std::log10 (2.0 * energy / length);
+    };
+    EXPECT_LT (levelOver (0.0, 0.02), -22.0);
+    EXPECT_NEAR (levelOver (0.2, 0.3), -27.0, 0.5);
+}
+
+TEST (PlovexEngineInProcessor, SilenceStaysSilentFromTheFirstSampleAfterAnyPreparation)
+{
+    const double limit = std::pow (10.0, -140.0 / 20.0);
+    Rig rig (2, 2, 2, 44100.0, 512);
+    rig.set ("Auto Fast", 1.0f);
+    rig.set ("Input gain", 1.0f);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0, 48000.0 })
+    {
+        rig.p->prepareToPlay (rate, 512);
+        const auto out = rig.play<float> ((int) (rate / 512), [] (int, int) { return 0.0; });
+        for (int c = 0; c < 2; ++c)
+            EXPECT_LT (out.getMagnitude (c, 0, out.getNumSamples()), limit) << rate;
+    }
+}

@@ -18,12 +18,9 @@ public:
         changes.reserve (4096);
     }
 
-    void prepareToPlay (double rate, int block, int ins, int outs) override
+    void prepareToPlay (double rate, int block, const ChannelLayout& layout) override
     {
-        sampleRate = rate;
-        blockSize = block;
-        numInputChannels = ins;
-        numOutputChannels = outs;
+        rebuilt = storePreparation (rate, block, layout);
         ++preparations;
     }
 
@@ -38,6 +35,7 @@ public:
 
     std::vector<std::pair<int, float>> changes;
     double hostMeterValue = 0.0;
+    bool rebuilt = false;
     int preparations = 0, floatBlocks = 0, doubleBlocks = 0, bypassedBlocks = 0;
 };
 } // namespace QLM::Test

@@ -45,7 +45,7 @@ class Rig
 public:
     explicit Rig (const Settings& s) : engine (std::make_unique<QLM::PlovexDsp> (noOwner()))
     {
-        engine->prepareToPlay (sampleRate, blockSize, 2, 2);
+        engine->prepareToPlay (sampleRate, blockSize, { 2, 0, 2 });
         engine->parameterChanged (Ratio, (float) s.ratio);
         engine->parameterChanged (InputGain, (float) s.inputKnob);
         engine->parameterChanged (OutputGain, (float) s.outputKnob);
@@ -53,7 +53,7 @@ public:
         engine->parameterChanged (Release, (float) s.release);
         engine->parameterChanged (AutoFast, s.autoFast ? 1.0f : 0.0f);
         engine->parameterChanged (MeterMode, (float) s.meterMode);
-        engine->prepareToPlay (sampleRate, blockSize, 2, 2);
+        engine->prepareToPlay (sampleRate, blockSize, { 2, 0, 2 });
     }
 
     /** Processes `n` (<= blockSize) samples of `mono` in place, starting at `start`. */
