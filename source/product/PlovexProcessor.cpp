@@ -2,6 +2,7 @@
 
 #include "PlovexDsp.h"
 #include "PlovexParameterText.h"
+#include "PlovexParameters.h"
 
 namespace QLM
 {
@@ -77,23 +78,25 @@ bool PlovexProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 void PlovexProcessor::createParameters()
 {
     using namespace Plovex;
+    using P = Parameter::Index;
+    const auto id = [] (P index) { return juce::String (Parameter::IDS[index]); };
 
-    createHostMeter ("Gain Reduction");
+    createHostMeter (Parameter::gainReductionId);
 
-    createChoicesParameter (0, "Power", onOff(), 1);
-    createChoicesParameter (1, "Link", onOff(), 1);
-    createChoicesParameter (2, "External Sidechain", onOff(), 0);
-    createChoicesParameter (3, "Auto Fast", onOff(), 0);
-    createChoicesParameter (4, "Ratio", ratios(), 1);
-    createChoicesParameter (5, "Meter Mode", VUMeter(), 1);
+    createChoicesParameter (P::power, id (P::power), onOff(), 1);
+    createChoicesParameter (P::link, id (P::link), onOff(), 1);
+    createChoicesParameter (P::externalSidechain, id (P::externalSidechain), onOff(), 0);
+    createChoicesParameter (P::autoFast, id (P::autoFast), onOff(), 0);
+    createChoicesParameter (P::ratio, id (P::ratio), ratios(), 1);
+    createChoicesParameter (P::meterMode, id (P::meterMode), VUMeter(), 1);
 
-    createFloatParameter (6, "Input gain", 0.555f, gainToText, textToGain, 1);
-    createFloatParameter (7, "Output Gain", 0.555f, gainToText, textToGain, 1);
-    createFloatParameter (8, "Attack", 0.5f, timeToText, textToTime, 0);
-    createFloatParameter (9, "Release", 0.5f, timeToText, textToTime, 0);
-    createFloatParameter (10, "Sidechain Highpass", 0.0f, cutoffToText, textToCutoff, 0);
-    createFloatParameter (11, "Mix", 1.0f, mixToText, textToMix, 0);
+    createFloatParameter (P::inputGain, id (P::inputGain), 0.555f, gainToText, textToGain, 1);
+    createFloatParameter (P::outputGain, id (P::outputGain), 0.555f, gainToText, textToGain, 1);
+    createFloatParameter (P::attack, id (P::attack), 0.5f, timeToText, textToTime, 0);
+    createFloatParameter (P::release, id (P::release), 0.5f, timeToText, textToTime, 0);
+    createFloatParameter (P::sidechainHighpass, id (P::sidechainHighpass), 0.0f, cutoffToText, textToCutoff, 0);
+    createFloatParameter (P::mix, id (P::mix), 1.0f, mixToText, textToMix, 0);
 
-    gainLink = new ParameterLink (parameterState, parameterIds[6], parameterIds[7]);
+    gainLink = new ParameterLink (parameterState, parameterIds[P::inputGain], parameterIds[P::outputGain]);
 }
 } // namespace QLM
