@@ -137,7 +137,25 @@ TEST (FactoryPresets, ProgramChangeLeavesTheHostMeterAndTheLinkAlone)
     p.engine->hostMeterValue = 0.4;
     p.processBlocks (1);
 
+    // The gain link is off but has seen the gains move away from where the program
+    // will put them.
+    auto& input = p.parameter ("Input gain");
+    auto& output = p.parameter ("Output Gain");
+    auto& link = *p.processor->gainLink;
+    input.setValueNotifyingHost (0.2f);
+    output.setValueNotifyingHost (0.9f);
+
     p.processor->setCurrentProgram (2);
     EXPECT_FLOAT_EQ (p.parameter ("Gain Reduction").getValue(), 0.4f);
-    EXPECT_FLOAT_EQ (p.parameter ("Output Gain").getValue(), 0.557065f) << "the gain link is off";
+    EXPECT_FLOAT_EQ (input.getValue(), 0.673355f);
+    EXPECT_FLOAT_EQ (output.getValue(), 0.557065f);
+    EXPECT_FALSE (link.enabled) << "a program does not switch the link";
+
+    // Switched on afterwards, the link moves each gain from the program's value of
+    // the other: it followed the program while off, and nothing jumps.
+    link.enabled = true;
+    input.setValueNotifyingHost (0.773355f);
+    EXPECT_NEAR (output.getValue(), 0.457065f, 1.0e-6f);
+    output.setValueNotifyingHost (0.507065f);
+    EXPECT_NEAR (input.getValue(), 0.723355f, 1.0e-6f);
 }

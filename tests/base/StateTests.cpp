@@ -33,6 +33,24 @@ juce::MemoryBlock envelope (const juce::String& xml)
     return envelope (xml, (int) xml.getNumBytesAsUTF8());
 }
 
+/** The envelope around text given as raw bytes, which need not be valid UTF-8. */
+juce::MemoryBlock envelopeOfBytes (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+/** `depth` elements nested inside the root, each one closed: well-formed XML. */
+juce::String nestedText (int depth)
+{
+    return "<OK><PARAM id=\"Mix\" value=\"0.25\"/>" + juce::String::repeatedString ("<a>", depth)
+           + juce::String::repeatedString ("</a>", depth) + "</OK>";
+}
+
 juce::String text (const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
@@ -142,6 +160,32 @@ TEST (StoredState, DamagedOrForeignDataChangesNothing)
     cases.emplace_back ("wrong magic", wrongMagic);
     cases.emplace_back ("plain text", juce::MemoryBlock ("hello world, hello", 18));
 
+    // Each fault the stored-state fuzzer found (tests/fuzz/corpus keeps them as seeds).
+    // Every one of these texts but the first carries a change to Mix that a reader
+    // which let the text through would make. Ones that read past the end of the
+    // text show as such under the sanitizers.
+    const std::string declaration ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
+    const std::string mix ("<OK><PARAM id=\"Mix\" value=\"0.25\"/>");
+    cases.emplace_back ("a lead byte without its continuation at the end", envelopeOfBytes ("<P>\xe2"));
+    cases.emplace_back ("a four-byte sequence cut off at the end", envelopeOfBytes (declaration + mix + "</OK\xf0\x9f"));
+    cases.emplace_back ("a four-byte sequence cut off inside a value",
+                        envelopeOfBytes (mix + "<P a=\"\xf0\x9f\"/></OK>"));
+    cases.emplace_back ("a continuation byte without its lead", envelopeOfBytes (mix + "\x80</OK>"));
+    cases.emplace_back ("an overlong form in an element's name",
+                        envelopeOfBytes (declaration + mix + "<P\xc1\xad" "A/></OK>"));
+    cases.emplace_back ("an encoded surrogate", envelopeOfBytes (mix + "<P a=\"\xed\xa0\x80\"/></OK>"));
+    cases.emplace_back ("a hexadecimal reference cut off at the end", envelopeOfBytes (declaration + mix + "&#x"));
+    cases.emplace_back ("a decimal reference cut off at the end", envelopeOfBytes (mix + "&#12"));
+    cases.emplace_back ("a reference to no character", envelopeOfBytes (mix + "&#x110000;</OK>"));
+    cases.emplace_back ("a processing instruction then text inside an element",
+                        envelopeOfBytes (declaration + mix + "<?x?>y</OK>"));
+    cases.emplace_back ("a second declaration then text inside an element",
+                        envelopeOfBytes (mix + "<?xml version=\"1.0\"?>y</OK>"));
+    cases.emplace_back ("a repeated value", envelopeOfBytes ("<OK><PARAM id=\"Mix\" value=\"0.25\" value=\"0.75\"/></OK>"));
+    cases.emplace_back ("a repeated id", envelopeOfBytes ("<OK><PARAM id=\"Input gain\" id=\"Mix\" value=\"0.25\"/></OK>"));
+    cases.emplace_back ("a repeated value, once in base64",
+                        envelopeOfBytes ("<OK><PARAM id=\"Mix\" value=\"0.25\" base64:value=\"MC43NQ==\"/></OK>"));
+
     for (const auto& [what, block] : cases)
     {
         RecordingProcessor p;
@@ -169,17 +213,72 @@ TEST (StoredState, LengthFieldLongerThanTheDataIsCutToTheData)
 
 TEST (StoredState, DeeplyNestedTextIsRefusedWithoutOverflowingTheStack)
 {
-    juce::String nested ("<OK><PARAM id=\"Mix\" value=\"0.25\"/>");
-    for (int i = 0; i < 20000; ++i)
-        nested << "<a>";
+    // Well-formed text, so that only its depth can keep it out: the root and 63
+    // levels below it are still read; one more, or the depth that overflowed the
+    // XML reader's stack, and the whole text is refused.
+    const struct
+    {
+        int levelsBelowTheRoot;
+        bool read;
+    } cases[] = { { 63, true }, { 64, false }, { 20000, false } };
 
-    RecordingProcessor p;
-    const auto state = envelope (nested);
-    p.processor->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), 1.0f);
+    for (const auto& c : cases)
+    {
+        RecordingProcessor p;
+        const auto state = envelope (nestedText (c.levelsBelowTheRoot));
+        p.processor->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), c.read ? 0.25f : 1.0f) << c.levelsBelowTheRoot << " levels";
+    }
 
     // Modest nesting in an entry the plug-in does not know is still read.
+    RecordingProcessor p;
     const auto modest = envelope ("<OK><PARAM id=\"Mix\" value=\"0.5\"/><extra><a><b c=\"x>y\"/></a></extra></OK>");
     p.processor->setStateInformation (modest.getData(), (int) modest.getSize());
     EXPECT_FLOAT_EQ (p.parameter ("Mix").getValue(), 0.5f);
+}
+
+TEST (StoredState, NumbersBeyondReachAreReadAsTheirLimitsAndNotANumberAsNothing)
+{
+    // An exponent too long for JUCE's number reader (a fuzzer finding) reads as the
+    // infinity or the zero it stands for, clamped into the parameter's range as any
+    // other out-of-range value. A value that reads as not-a-number (another finding)
+    // leaves its parameter as it was, while the entries beside it are read.
+    const struct
+    {
+        const char* id;
+        float before;
+        const char* stored;
+        float after;
+    } cases[] = { { "Input gain", 0.3f, "1e3080000000", 1.0f },
+                  { "Mix", 0.6f, "-1e3080000000", 0.0f },
+                  { "Attack", 0.8f, "5e-40000000000", 0.0f },
+                  { "Ratio", 0.4f, "1E+9999999999", 1.0f },
+                  { "Release", 0.1f, "1e0000000000000000002", 1.0f },
+                  { "Sidechain Highpass", 0.9f, "2e-0000000000001", 0.2f },
+                  { "Output Gain", 0.4f, "nan", 0.4f },
+                  { "Auto Fast", 1.0f, "NaN", 1.0f },
+                  { "Meter Mode", 0.0f, "-nan", 0.0f } };
+
+    RecordingProcessor p;
+    juce::String xml ("<OK>");
+    for (const auto& c : cases)
+    {
+        p.parameter (c.id).setValueNotifyingHost (c.before);
+        xml << "<PARAM id=\"" << c.id << "\" value=\"" << c.stored << "\"/>";
+    }
+    xml << "</OK>";
+
+    const auto state = envelope (xml);
+    p.processor->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (p.parameter (c.id).getValue(), c.after) << c.id << " = " << c.stored;
+
+    // What was read is what the next save describes: restoring that save elsewhere
+    // gives the same values, and saving there gives the same bytes.
+    const auto saved = save (*p.processor);
+    RecordingProcessor second;
+    second.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (allValues (*second.processor), allValues (*p.processor));
+    EXPECT_EQ (save (*second.processor), saved);
 }

@@ -31,7 +31,44 @@ TEST (CircularBuffer, DefaultIsEmpty)
     EXPECT_EQ (b.data, nullptr);
     EXPECT_EQ (b.positions, nullptr);
     EXPECT_EQ (b.previous, nullptr);
-    b.clear(); // clearing an empty buffer is harmless
+}
+
+TEST (CircularBuffer, ClearingAnEmptyBufferLeavesItEmptyAndUsable)
+{
+    // The engine clears its delay before the first preparation has given it any
+    // channels, and after a preparation for a layout without any.
+    for (const int channels : { -1, 0 })
+    {
+        OwnedBuffer owned;
+        if (channels >= 0)
+            owned.realloc (channels, 6);
+
+        const CircularBuffer& empty = *owned.buffer;
+        const auto* data = empty.data;
+        const auto* positions = empty.positions;
+        const int length = empty.length;
+
+        owned.buffer->clear();
+        owned.buffer->clear();
+        EXPECT_EQ (empty.numChannels, 0) << channels;
+        EXPECT_EQ (empty.length, length) << channels;
+        EXPECT_EQ (empty.data, data) << channels;
+        EXPECT_EQ (empty.positions, positions) << channels;
+
+        // The buffer that replaces it is a plain delay with contiguous windows.
+        owned.realloc (2, 3);
+        auto& b = *owned.buffer;
+        EXPECT_EQ (b.previous, &empty);
+        for (int n = 1; n <= 10; ++n)
+        {
+            EXPECT_EQ (b.delay (0, n), n > 3 ? n - 3.0 : 0.0) << channels;
+            EXPECT_EQ (b.delay (1, -n), n > 3 ? 3.0 - n : 0.0) << channels;
+
+            const double* newest = b.data[0] + b.positions[0] + b.length - 1;
+            for (int t = 0; t < 3 && t < n; ++t)
+                EXPECT_EQ (*(newest - t), (double) (n - t)) << channels;
+        }
+    }
 }
 
 TEST (CircularBuffer, ReadBeforePushIsAnExactDelay)

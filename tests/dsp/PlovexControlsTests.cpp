@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 using namespace QLM::Plovex;
 
@@ -93,14 +94,23 @@ TEST (PlovexControls, DiodeFigures)
     const struct
     {
         double u, expected;
-    } cases[] = { { 0.0, 0.0 }, { w, w / 2 }, { 2 * w, 1.5 * w }, { -1.0, 0.0 }, { w / 2, w / 8 }, { 10.0, 10.0 - w / 2 } };
+    } cases[] = { { 0.0, 0.0 },          { w, w / 2 },   { 2 * w, 1.5 * w },         { -1.0, 0.0 },
+                  { w / 2, w / 8 },      { 10.0, 10.0 - w / 2 }, { 1.0, 1.0 / (2 * w) }, { -w / 2, 0.0 },
+                  { -10.0, 0.0 },        { 1e-3, 1e-6 / (2 * w) } };
+    constexpr size_t n = std::size (cases);
 
-    for (const auto& c : cases)
-    {
-        const auto d = diode (QLM::DSP::Lanes { c.u, -c.u });
-        EXPECT_NEAR (d[0], c.expected, 1e-15) << c.u;
-        EXPECT_GE (d[1], 0.0);
-    }
+    // Every case in each lane beside every other case in the other, so that both
+    // lanes see inputs of both signs and on both sides of each join, next to a
+    // partner in another region: a lane mix-up or a shared branch shows.
+    for (size_t shift = 0; shift < n; ++shift)
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto& first = cases[i];
+            const auto& second = cases[(i + shift) % n];
+            const auto d = diode (QLM::DSP::Lanes { first.u, second.u });
+            EXPECT_NEAR (d[0], first.expected, 1e-15) << first.u << " beside " << second.u;
+            EXPECT_NEAR (d[1], second.expected, 1e-15) << second.u << " beside " << first.u;
+        }
 
     // Continuous in value and slope at both joins.
     for (const double join : { 0.0, w })

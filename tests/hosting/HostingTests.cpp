@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -177,14 +178,18 @@ TEST_P (HostedPlovex, ReportsItsLatencyAndPassesAudio)
     juce::AudioBuffer<float> buffer (channels, blockSize);
     buffer.clear();
     juce::MidiBuffer midi;
-    double energy = 0.0;
+    double energy = 0.0, inputEnergy = 0.0;
 
     for (int block = 0; block < 8; ++block)
     {
         for (int c = 0; c < 2; ++c)
             for (int s = 0; s < blockSize; ++s)
-                buffer.setSample (c, s, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f
-                                                          * (float) (block * blockSize + s) / (float) sampleRate));
+            {
+                const float x = 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f
+                                                  * (float) (block * blockSize + s) / (float) sampleRate);
+                buffer.setSample (c, s, x);
+                inputEnergy += (double) x * x;
+            }
 
         plugin->processBlock (buffer, midi);
 
@@ -201,7 +206,14 @@ TEST_P (HostedPlovex, ReportsItsLatencyAndPassesAudio)
     // reports its latency once it has run a block.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (plugin->getLatencySamples(), 32);
-    EXPECT_GT (energy, 1.0);
+
+    // At the defaults (-24 dB in and out, 4:1, full mix) this tone comes out 1.79 dB
+    // below its input energy of 255.7, the first 32 samples being the latency's
+    // silence: measured on the engine, and the same in both formats. A gain off by
+    // more than a tenth of a decibel, a muted path or a dry one fails here.
+    constexpr double expectedEnergy = 169.33;
+    EXPECT_NEAR (inputEnergy, 255.69, 0.01);
+    EXPECT_NEAR (10.0 * std::log10 (energy / expectedEnergy), 0.0, 0.1) << "energy " << energy;
     plugin->releaseResources();
 }
 
@@ -229,13 +241,29 @@ TEST (HostedPlovexVst3, StateSavedByTheHostRestoresIntoASecondInstance)
                                { "Output Gain", 0.25f }, { "Attack", 0.125f }, { "Release", 0.875f },
                                { "Sidechain Highpass", 0.75f }, { "Mix", 0.3f }, { "External Sidechain", 1.0f } };
 
+    // Every change moves its parameter away from its default, and the first instance
+    // takes it before it saves, while the second still has its default: only a
+    // restore can make the two agree.
     for (const auto& c : changes)
-        findParameter (*first, c.name)->setValueNotifyingHost (c.normalised);
+    {
+        auto* original = findParameter (*first, c.name);
+        auto* fresh = findParameter (*second, c.name);
+        ASSERT_NE (original, nullptr) << c.name;
+        ASSERT_NE (fresh, nullptr) << c.name;
+        EXPECT_GT (std::abs (c.normalised - original->getDefaultValue()), 0.1f) << c.name;
+
+        original->setValueNotifyingHost (c.normalised);
+        EXPECT_NEAR (original->getValue(), c.normalised, 1.0e-6f) << c.name;
+        EXPECT_NEAR (fresh->getValue(), fresh->getDefaultValue(), 1.0e-6f) << c.name;
+    }
 
     juce::MemoryBlock state;
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
     second->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto& c : changes)
+        EXPECT_NEAR (findParameter (*second, c.name)->getValue(), c.normalised, 1.0e-6f) << c.name;
 
     for (int i = 1; i < 13; ++i)
     {

@@ -1,0 +1,85 @@
+// What the engine does with a parameter change it cannot use: an index outside its
+// twelve parameters, or a value that is not finite. Nothing it steers may move.
+
+#include "EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <iterator>
+#include <limits>
+
+using namespace QLM;
+using namespace QLM::Test;
+
+namespace
+{
+constexpr PlovexDsp::Slot allSlots[] = {
+    PlovexDsp::power,          PlovexDsp::inputGain,    PlovexDsp::sidechainB0,    PlovexDsp::sidechainB1,
+    PlovexDsp::sidechainA1,    PlovexDsp::sidechainB2,  PlovexDsp::sidechainA2,    PlovexDsp::ratioSend,
+    PlovexDsp::ratioBias,      PlovexDsp::attackRate,   PlovexDsp::autoAttackRate, PlovexDsp::releaseRate,
+    PlovexDsp::autoReleaseRate, PlovexDsp::outputGain,  PlovexDsp::link,           PlovexDsp::externalKey,
+    PlovexDsp::mix
+};
+static_assert (std::size (allSlots) == PlovexDsp::smoothedCount, "every slot is listed");
+
+std::array<double, PlovexDsp::smoothedCount> targetsOf (const PlovexDsp& engine)
+{
+    std::array<double, PlovexDsp::smoothedCount> targets {};
+    for (const auto slot : allSlots)
+        targets[(size_t) slot] = engine.getTarget (slot);
+    return targets;
+}
+
+/** Settings away from the defaults on every parameter, so that a change handed to
+    the wrong slot or a reset to a default shows. */
+const std::vector<Setting> away { { Power, 0.0f },     { Link, 0.0f },      { ExternalSidechain, 1.0f },
+                                  { AutoFast, 1.0f },  { Ratio, 3.0f },     { MeterMode, 2.0f },
+                                  { InputGain, 0.8f }, { OutputGain, 0.3f }, { Attack, 0.2f },
+                                  { Release, 0.9f },   { SidechainHighpass, 0.7f }, { Mix, 0.4f } };
+} // namespace
+
+TEST (EngineParameterIndex, UnusableChangesLeaveEveryTargetAlone)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    const Setting unusable[] = {
+        { -1, 0.0f }, { -1, 1.0f }, { 12, 0.0f }, { 12, 1.0f }, { 1000, 0.5f }, { -1000, 0.5f },
+        { Power, nan }, { Link, inf }, { ExternalSidechain, inf }, { AutoFast, nan }, { Ratio, -inf },
+        { MeterMode, nan }, { InputGain, nan }, { OutputGain, inf }, { Attack, -inf }, { Release, nan },
+        { SidechainHighpass, inf }, { Mix, nan }, { 12, nan }, { -1, inf }
+    };
+
+    for (const bool defaults : { true, false })
+    {
+        auto engine = makeEngine (48000, 2, 2, defaults ? std::vector<Setting> {} : away);
+        const auto before = targetsOf (*engine);
+
+        for (const auto& change : unusable)
+        {
+            engine->parameterChanged (change.index, change.value);
+            const auto after = targetsOf (*engine);
+
+            for (const auto slot : allSlots)
+                EXPECT_EQ (after[(size_t) slot], before[(size_t) slot])
+                    << "slot " << slot << " after index " << change.index << " value " << change.value
+                    << (defaults ? " from the defaults" : " from changed settings");
+        }
+    }
+}
+
+TEST (EngineParameterIndex, UsableChangesStillArriveAfterUnusableOnes)
+{
+    // The guard drops only the bad change: the next good one for the same parameter
+    // and for its neighbours across the ends of the index range is taken as usual.
+    auto engine = makeEngine (48000, 2, 2);
+    engine->parameterChanged (-1, 0.0f);
+    engine->parameterChanged (12, 0.0f);
+    engine->parameterChanged (Mix, std::numeric_limits<float>::quiet_NaN());
+
+    engine->parameterChanged (Power, 0.0f);
+    engine->parameterChanged (Mix, 0.25f);
+    EXPECT_EQ (engine->getTarget (PlovexDsp::power), 0.0);
+    EXPECT_EQ (engine->getTarget (PlovexDsp::mix), 0.25);
+}
