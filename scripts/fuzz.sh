@@ -2,13 +2,16 @@
 # Builds the stored-state fuzzer in its own clang tree (build-fuzz/, with
 # AddressSanitizer, LeakSanitizer and UBSan) and runs it on a working copy of the
 # seed corpus. Exits non-zero on any finding; the input that caused it is kept in
-# build-fuzz/findings/.
+# build-fuzz/findings/. The same tree also builds the two unit suites
+# (plovex_dsp_tests, plovex_tests) under the sanitizers; the main tree's CTest runs
+# them (scripts/test.sh).
 #
 #   scripts/fuzz.sh                 fuzz for 300 seconds
 #   scripts/fuzz.sh 3600            fuzz for an hour
 #   scripts/fuzz.sh -runs=1000000   fuzz for a million executions
 #   scripts/fuzz.sh 600 -jobs=2 -workers=2   more libFuzzer options follow the first
-#   scripts/fuzz.sh --build-only    only build (scripts/test.sh does this for CI)
+#   scripts/fuzz.sh --build-only    only build the fuzzer and the sanitized unit suites
+#                                   (scripts/test.sh does this for CI)
 #
 # Replay one input:  build-fuzz/tests/fuzz/plovex_state_fuzzer path/to/input
 set -euo pipefail
@@ -35,19 +38,24 @@ for tool in clang clang++; do
 done
 
 # RelWithDebInfo: optimised, with line numbers in the sanitizers' reports, and
-# without the link-time optimisation a Release build asks for.
-if [[ ! -f "$fuzz_dir/CMakeCache.txt" ]]; then
-    echo "fuzz: configuring $fuzz_dir"
-    cmake -S "$repo_root" -B "$fuzz_dir" \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DPLOVEX_BUILD_FUZZERS=ON -DPLOVEX_BUILD_TESTS=OFF -DPLOVEX_BUILD_BENCH=OFF >/dev/null
+# without the link-time optimisation a Release build asks for. The compilers are
+# only given to a new tree; the options are given every time, so that an older
+# tree configured without the unit suites gains them.
+compilers=()
+[[ -f "$fuzz_dir/CMakeCache.txt" ]] || compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+echo "fuzz: configuring $fuzz_dir"
+cmake -S "$repo_root" -B "$fuzz_dir" "${compilers[@]}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPLOVEX_BUILD_FUZZERS=ON -DPLOVEX_BUILD_TESTS=ON -DPLOVEX_BUILD_BENCH=OFF >/dev/null
+
+if $build_only; then
+    echo "fuzz: building the fuzzer and the sanitized unit suites (a first build takes several minutes)"
+    cmake --build "$fuzz_dir" -j "$jobs" --target plovex_state_fuzzer plovex_dsp_tests plovex_tests
+    exit 0
 fi
 
 echo "fuzz: building the fuzzer (a first build takes several minutes)"
 cmake --build "$fuzz_dir" -j "$jobs" --target plovex_state_fuzzer
-
-$build_only && exit 0
 
 # The fuzzer adds what it discovers to the first folder it is given: a working copy
 # that keeps growing from run to run, while the committed seeds stay as they are.

@@ -11,14 +11,18 @@ jobs="${PLOVEX_JOBS:-2}"
 
 bash "$repo_root/scripts/setup.sh"
 
-# The stored-state fuzzer needs clang and the sanitizers, so it has a build tree of
-# its own; CTest then runs it briefly over the seed corpus (test StateFuzzer).
-echo "test: building the stored-state fuzzer"
+# The sanitizer tree (clang, AddressSanitizer with LeakSanitizer, and UBSan) builds
+# the stored-state fuzzer and the two unit suites, plovex_dsp_tests and plovex_tests.
+# CTest then runs the fuzzer briefly over the seed corpus (test StateFuzzer) and each
+# sanitized suite in full (tests Sanitized.*), beside the ordinary build's tests.
+echo "test: building the fuzzer and the sanitized unit suites"
 bash "$repo_root/scripts/fuzz.sh" --build-only
-fuzzer="${PLOVEX_FUZZ_BUILD_DIR:-$repo_root/build-fuzz}/tests/fuzz/plovex_state_fuzzer"
+fuzz_dir="${PLOVEX_FUZZ_BUILD_DIR:-$repo_root/build-fuzz}"
 
 echo "test: configuring $build_dir"
-cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPLOVEX_STATE_FUZZER="$fuzzer" >/dev/null
+cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+    -DPLOVEX_STATE_FUZZER="$fuzz_dir/tests/fuzz/plovex_state_fuzzer" \
+    -DPLOVEX_SANITIZER_TESTS_DIR="$fuzz_dir/tests" >/dev/null
 
 echo "test: building (a first build takes several minutes)"
 cmake --build "$build_dir" -j "$jobs"

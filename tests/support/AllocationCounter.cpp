@@ -1,5 +1,10 @@
 #include "AllocationCounter.h"
 
+// Every form of the global operator new and delete is replaced, so that none is left
+// to a sanitizer's own replacement: under AddressSanitizer these still allocate
+// through its malloc, which keeps its bounds, use-after-free and leak checks, and
+// are still counted.
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <new>
@@ -49,6 +54,14 @@ void* operator new[] (size_t size, const std::nothrow_t&) noexcept
 }
 void* operator new (size_t size, std::align_val_t a) { return countedAlignedAllocation (size, a); }
 void* operator new[] (size_t size, std::align_val_t a) { return countedAlignedAllocation (size, a); }
+void* operator new (size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return countedAlignedAllocation (size, a); } catch (...) { return nullptr; }
+}
+void* operator new[] (size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return countedAlignedAllocation (size, a); } catch (...) { return nullptr; }
+}
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, size_t) noexcept { std::free (p); }
@@ -57,6 +70,10 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 
 // Interposed so that a lock taken anywhere on the counting thread is seen.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
