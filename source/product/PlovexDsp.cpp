@@ -4,27 +4,28 @@
 #include "../dsp/FlushToZero.h"
 #include "PlovexControls.h"
 #include "PlovexFetAmpTable.h"
+#include "PlovexParameters.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
+// The per-sample stages are small functions that must melt into one loop body.
+#define PLOVEX_STAGE __attribute__ ((always_inline)) inline
+
 namespace QLM
 {
 using DSP::broadcast;
+using DSP::FilterCoefficients;
 using DSP::Lanes;
 using DSP::laneMax;
 using DSP::laneMin;
+namespace Parameter = Plovex::Parameter;
 
 namespace
 {
-constexpr double inputScale = 8.701429844;   // level into the amplifier model
-constexpr double meterScale = 5.011872336;   // +14 dB: VU reference for the needle
-constexpr double fluxRateConstant = 7.074333206504065;
-
-// Gains of the detector's two rectifier paths.
-constexpr double GPOS = 8.413951416451951;
-constexpr double GNEG = -9.120108393559097;
+constexpr double inputScale = 8.701429844; // level into the amplifier model
+constexpr double meterScale = 5.011872336; // +14 dB: VU reference for the needle
 
 // Chebyshev weights of the amplifier's harmonic colour, fundamental first at index 1.
 constexpr int shaperOrder = 7;
@@ -41,7 +42,7 @@ constexpr double shaperScale = 8.7;
 /** Input samples beyond what any audio can be. A NaN or infinite sample becomes
     silence, so it never reaches a filter or control-voltage state; a finite sample
     outside float range is held at the largest float. */
-inline double sanitise (double v) noexcept
+PLOVEX_STAGE double sanitise (double v) noexcept
 {
     constexpr double limit = (double) FLT_MAX;
     if (std::fabs (v) <= limit)
@@ -49,16 +50,97 @@ inline double sanitise (double v) noexcept
     return std::isfinite (v) ? std::copysign (limit, v) : 0.0;
 }
 
-/** FET gain for a control-voltage sum: the curve G read with linear interpolation. */
-inline double fetGainFor (double controlVoltageSum) noexcept
+//==============================================================================
+// The stages of one base-rate sample, in signal order. Each works on a channel
+// pair (Lanes) and on the F oversampled phases of that sample.
+
+/** Amplifier: the FET's gain on the oversampled signal, then the amplifier's low
+    shelf and its 29.5 kHz low-pass (one transposed direct form II section). The
+    key copies run through their own amplifier with the main channels' gain. */
+template <std::size_t F>
+PLOVEX_STAGE void amplify (Lanes (&x)[F], Lanes gain, const FilterCoefficients& amp, Lanes (&state)[2]) noexcept
 {
-    const double* curve = Plovex::FETAMPTABLE + 1;
-    const double u = (controlVoltageSum - 1.0) * 0.5 + 0.5;
-    const double position = u > 1.0 ? 2047.0 : std::max (0.0, u) * 2047.0;
-    const int n = (int) position;
-    const double phi = position - n;
-    const int m = std::min (n, 2046);
-    return curve[n] + (curve[m + 1] - curve[n]) * phi;
+    Lanes z1 = state[0], z2 = state[1];
+    for (std::size_t p = 0; p < F; ++p)
+    {
+        const Lanes in = x[p] * gain;
+        const Lanes a = amp.b0 * in + z1;
+        z1 = amp.b1 * in - amp.a1 * a + z2;
+        z2 = amp.b2 * in - amp.a2 * a;
+        x[p] = a;
+    }
+    state[0] = z1;
+    state[1] = z2;
+}
+
+/** Detector: the key (the channel's own detector signal, linked toward the mean of
+    all channels as far as the link is on) through the sidechain high-pass, scaled by the ratio network
+    into two biased rectifiers of opposite polarity that charge the control voltage
+    through the attack resistance; it leaks away through the release resistance.
+    Auto Fast adds a second voltage with its own, slower network. */
+struct DetectorControls
+{
+    double link;        // how far each channel's detector hears the mean of all
+    double b0, b1, a1;  // sidechain high-pass
+    double send, bias;  // ratio network
+    double charge, autoCharge, discharge, autoDischarge;
+};
+
+template <std::size_t F>
+PLOVEX_STAGE void detect (const Lanes (&own)[F], const double (&mean)[F], const DetectorControls& d, Lanes& highPass,
+                          Lanes& cv, Lanes& autoCv) noexcept
+{
+    // Gains of the detector's two rectifier paths.
+    constexpr double GPOS = 8.413951416451951;
+    constexpr double GNEG = -9.120108393559097;
+
+    for (std::size_t p = 0; p < F; ++p)
+    {
+        const Lanes key = own[p] + (broadcast (mean[p]) - own[p]) * d.link;
+        const Lanes a = d.b0 * key + highPass;
+        highPass = d.b1 * key - d.a1 * a;
+
+        const Lanes v = a * d.send;
+        const Lanes present = cv + autoCv;
+        const Lanes drive = Plovex::diode (v * GPOS + d.bias - present) + Plovex::diode (v * GNEG + d.bias - present);
+        const Lanes nextCv = cv + d.charge * drive - d.discharge * cv;
+        autoCv = autoCv + d.autoCharge * drive - d.autoDischarge * autoCv;
+        cv = nextCv;
+    }
+}
+
+/** Waveshaper: the amplifier's harmonic colour as a degree-7 polynomial over its
+    monotone range, then the coupling capacitor's DC blocker. */
+template <std::size_t F>
+PLOVEX_STAGE void shape (const Lanes (&x)[F], const double* c, Lanes low, Lanes high, const FilterCoefficients& dc,
+                         Lanes& dcState, Lanes (&out)[F]) noexcept
+{
+    for (std::size_t p = 0; p < F; ++p)
+    {
+        const Lanes y0 = laneMin (laneMax (x[p], low), high);
+        const Lanes y2 = y0 * y0;
+        const Lanes y4 = y2 * y2;
+        const Lanes y = ((c[0] + c[1] * y0) + y2 * (c[2] + c[3] * y0)) + y4 * ((c[4] + c[5] * y0) + y2 * (c[6] + c[7] * y0));
+
+        const Lanes z = dc.b0 * y + dcState;
+        dcState = dc.b1 * y - dc.a1 * z;
+        out[p] = z;
+    }
+}
+
+/** Output stage: the output transformer, a high-pass whose drive is reduced as its
+    core's flux saturates (flux^8 law), then the make-up and output gains. */
+PLOVEX_STAGE Lanes transform (Lanes y, const FilterCoefficients& out, Lanes& state, Lanes& flux, double inverseRate,
+                              double fluxRate, double fluxLeak) noexcept
+{
+    const Lanes q = flux;
+    const Lanes q2 = q * q;
+    const Lanes q4 = q2 * q2;
+    const Lanes v = (1.0 - q4 * q4) * y;
+    const Lanes h = out.b0 * v + state;
+    state = out.b1 * v - out.a1 * h;
+    flux = laneMin (laneMax (q + h * inverseRate * fluxRate - fluxLeak * q, broadcast (-1.0)), broadcast (1.0));
+    return h;
 }
 } // namespace
 
@@ -109,8 +191,7 @@ void PlovexDsp::prepareToPlay (double newSampleRate, int samplesPerBlock, const 
     // A rebuild forgets the parameters and the frame re-sends them all before the
     // next block: those values take effect at once. Otherwise the controls are
     // already where the parameters put them.
-    for (int n = 0; n < smoothedCount; ++n)
-        smoothed[n] = targets[n];
+    controls.jumpToTargets();
     startFromTargets = rebuild;
 
     oversampler.clear();
@@ -119,17 +200,16 @@ void PlovexDsp::prepareToPlay (double newSampleRate, int samplesPerBlock, const 
     resetChannelStates();
     settleToRest();
 
-    const double rest = meterMode == 1 ? 0.7 : 0.0;
-    for (auto& h : needleHistory)
-        h = rest;
-    needle.store (rest, std::memory_order_relaxed);
+    // At rest the needle shows no gain reduction (0.7 on the GR scale) or no level.
+    needleBallistics.rest (meterMode == 1 ? 0.7 : 0.0);
+    needle.store (needleBallistics.latest, std::memory_order_relaxed);
 }
 
 void PlovexDsp::setDefaults()
 {
     const double oversampledRate = oversampling * designRate;
 
-    smoothingCoefficient = 1.0 - std::exp (-1.0 / (0.05 * designRate));
+    controls.setTimeConstant (0.05, designRate);
     inverseSampleRate = 1.0 / designRate;
     amplifierFilter = DSP::shelfAndLowPass (623.1, 1.083, 29500.0, oversampledRate);
 
@@ -137,13 +217,10 @@ void PlovexDsp::setDefaults()
     DSP::chebyLimits (shaperOrder, shaperCoefficients, &shaperLow, &shaperHigh);
 
     dcBlocker = DSP::firstOrderHighPass (11.35, oversampledRate);
-    idleGain = 8.511380382;
-    makeupGain = 31.622776601683793;
     fluxLeak = 1.0 - std::exp (-1.0 / (2.0 * designRate));
     // Designed for the oversampled rate but run once per base-rate sample: its corner
     // lies at 3.53 Hz divided by the oversampling factor.
     outputFilter = DSP::firstOrderHighPass (3.53, oversampledRate);
-    fluxRate = fluxRateConstant;
 
     powerOn = true;
     attack = 0.5;
@@ -151,18 +228,18 @@ void PlovexDsp::setDefaults()
     autoFast = false;
     externalKeyOn = false;
 
-    targets[power] = 1.0;
-    targets[inputGain] = 0.06287818820782809;
+    controls.targets[power] = 1.0;
+    controls.targets[inputGain] = 0.06287818820782809;
     const auto ratio = Plovex::ratioNetwork (1);
-    targets[ratioSend] = ratio.send;
-    targets[ratioBias] = ratio.bias;
+    controls.targets[ratioSend] = ratio.send;
+    controls.targets[ratioBias] = ratio.bias;
     updateTimeConstants();
-    targets[outputGain] = 0.06287818820782809;
-    targets[link] = 1.0;
-    targets[externalKey] = 0.0;
-    targets[mix] = 1.0;
+    controls.targets[outputGain] = 0.06287818820782809;
+    controls.targets[link] = 1.0;
+    controls.targets[externalKey] = 0.0;
+    controls.targets[mix] = 1.0;
 
-    needleFilter = DSP::secondOrderLowPass (2.0, 0.45, designRate);
+    needleBallistics.design (designRate);
     setSidechainCutoff (Plovex::cutoffTaper (0.0));
     meterMode = 1;
 }
@@ -170,20 +247,20 @@ void PlovexDsp::setDefaults()
 void PlovexDsp::updateTimeConstants() noexcept
 {
     const auto t = Plovex::timeConstants (attack, release, autoFast, oversampling * designRate);
-    targets[attackRate] = t.attackRate;
-    targets[autoAttackRate] = t.autoAttackRate;
-    targets[releaseRate] = t.releaseRate;
-    targets[autoReleaseRate] = t.autoReleaseRate;
+    controls.targets[attackRate] = t.attackRate;
+    controls.targets[autoAttackRate] = t.autoAttackRate;
+    controls.targets[releaseRate] = t.releaseRate;
+    controls.targets[autoReleaseRate] = t.autoReleaseRate;
 }
 
 void PlovexDsp::setSidechainCutoff (double frequency) noexcept
 {
     const auto c = DSP::firstOrderHighPass (frequency, oversampling * designRate);
-    targets[sidechainB0] = c.b0;
-    targets[sidechainB1] = c.b1;
-    targets[sidechainA1] = c.a1;
-    targets[sidechainB2] = c.b2;
-    targets[sidechainA2] = c.a2;
+    controls.targets[sidechainB0] = c.b0;
+    controls.targets[sidechainB1] = c.b1;
+    controls.targets[sidechainA1] = c.a1;
+    controls.targets[sidechainB2] = c.b2;
+    controls.targets[sidechainA2] = c.a2;
 }
 
 void PlovexDsp::resetChannelStates() noexcept
@@ -219,55 +296,36 @@ void PlovexDsp::settleToRest() noexcept
 //==============================================================================
 void PlovexDsp::parameterChanged (int index, float value)
 {
-    if (index < 0 || index >= numParameters || ! std::isfinite (value))
+    if (index < 0 || index >= Parameter::count || ! std::isfinite (value))
         return;
 
     const auto v = static_cast<double> (value);
 
-    switch (index)
+    switch (static_cast<Parameter::Index> (index))
     {
-        case 0: powerOn = v > 0.5; targets[power] = powerOn ? 1.0 : 0.0; break;
-        case 1: targets[link] = v >= 0.5 ? 1.0 : 0.0; break;
-        case 2: externalKeyOn = v > 0.5; targets[externalKey] = externalKeyOn ? 1.0 : 0.0; break;
-        case 3: autoFast = v > 0.5; updateTimeConstants(); break;
-        case 4:
+        case Parameter::power: powerOn = v > 0.5; controls.targets[power] = powerOn ? 1.0 : 0.0; break;
+        case Parameter::link: controls.targets[link] = v >= 0.5 ? 1.0 : 0.0; break;
+        case Parameter::externalSidechain: externalKeyOn = v > 0.5; controls.targets[externalKey] = externalKeyOn ? 1.0 : 0.0; break;
+        case Parameter::autoFast: autoFast = v > 0.5; updateTimeConstants(); break;
+        case Parameter::ratio:
         {
             const auto ratio = Plovex::ratioNetwork ((int) std::clamp (v, 0.0, 5.0));
-            targets[ratioSend] = ratio.send;
-            targets[ratioBias] = ratio.bias;
+            controls.targets[ratioSend] = ratio.send;
+            controls.targets[ratioBias] = ratio.bias;
             break;
         }
-        case 5: meterMode = (int) std::clamp (v, 0.0, 2.0); break;
-        case 6: targets[inputGain] = Plovex::gainTaper (v); break;
-        case 7: targets[outputGain] = Plovex::gainTaper (v); break;
+        case Parameter::meterMode: meterMode = (int) std::clamp (v, 0.0, 2.0); break;
+        case Parameter::inputGain: controls.targets[inputGain] = Plovex::gainTaper (v); break;
+        case Parameter::outputGain: controls.targets[outputGain] = Plovex::gainTaper (v); break;
         // The timing network is only defined for knob positions 0 .. 1.
-        case 8: attack = std::clamp (v, 0.0, 1.0); updateTimeConstants(); break;
-        case 9: release = std::clamp (v, 0.0, 1.0); updateTimeConstants(); break;
-        case 10: setSidechainCutoff (Plovex::cutoffTaper (v)); break;
-        case 11: targets[mix] = v; break;
-        default: break;
+        case Parameter::attack: attack = std::clamp (v, 0.0, 1.0); updateTimeConstants(); break;
+        case Parameter::release: release = std::clamp (v, 0.0, 1.0); updateTimeConstants(); break;
+        case Parameter::sidechainHighpass: setSidechainCutoff (Plovex::cutoffTaper (v)); break;
+        case Parameter::mix: controls.targets[mix] = v; break;
     }
 }
 
 //==============================================================================
-inline void PlovexDsp::smoothControls() noexcept
-{
-    for (int n = 0; n < smoothedCount; ++n)
-        smoothed[n] = smoothed[n] + (targets[n] - smoothed[n]) * smoothingCoefficient;
-}
-
-inline void PlovexDsp::updateNeedle (double source, double* h, double& latest) const noexcept
-{
-    const auto& c = needleFilter;
-    const double x = std::fabs (source);
-    const double y = c.b0 * x + c.b1 * h[0] + c.b2 * h[1] - c.a1 * h[2] - c.a2 * h[3];
-    h[3] = h[2];
-    h[2] = std::clamp (y, 0.0, 1.0);
-    h[1] = h[0];
-    h[0] = x;
-    latest = y;
-}
-
 template <typename Sample>
 void PlovexDsp::process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {
@@ -276,13 +334,12 @@ void PlovexDsp::process (int numSamples, const Sample* const* inputs, Sample* co
 
     const DSP::ScopedFlushToZero flushToZero;
 
-    // What reached the engine since the preparation takes effect at once: a project
-    // load or an offline render starts with the user's settings, not with a glide
-    // from the defaults the rebuild left.
+    // What reached the engine since a rebuild takes effect at once: a project load or
+    // an offline render starts with the user's settings, not with a glide from the
+    // defaults the rebuild left.
     if (startFromTargets)
     {
-        for (int n = 0; n < smoothedCount; ++n)
-            smoothed[n] = targets[n];
+        controls.jumpToTargets();
         startFromTargets = false;
     }
 
@@ -318,16 +375,15 @@ void PlovexDsp::runWithoutChannels (int numSamples) noexcept
 {
     // No channel is processed: the meters read their idle sources.
     const double sources[3] = { 0.0, 1.0, 0.0 };
-    double latest = 0.0;
 
     for (int s = 0; s < numSamples; ++s)
     {
-        smoothControls();
+        controls.advance();
         minGainRatio = 1.0;
-        updateNeedle (sources[meterMode], needleHistory, latest);
+        needleBallistics.update (sources[meterMode]);
     }
 
-    needle.store (latest, std::memory_order_relaxed);
+    needle.store (needleBallistics.latest, std::memory_order_relaxed);
 }
 
 template <typename Sample>
@@ -353,7 +409,7 @@ void PlovexDsp::delayExtraChannels (int numSamples, const Sample* const* inputs,
 }
 
 template <typename Sample>
-inline void PlovexDsp::writeOutputs (Sample* const* outputs, int s, const double* values) const noexcept
+PLOVEX_STAGE void PlovexDsp::writeOutputs (Sample* const* outputs, int s, const double* values) const noexcept
 {
     switch (routing)
     {
@@ -390,44 +446,37 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
     constexpr auto phases = static_cast<std::size_t> (F);
     const int active = processedChannels;
 
-    // Where each lane reads and writes; lanes without a channel read silence.
+    // Where each lane reads; lanes without a channel read silence. The external key of
+    // channel l is sidechain channel l; a narrower sidechain bus keys the remaining
+    // channels from its last channel. The link averages the processed channels.
     const Sample* mainInput[laneCount] {};
     const Sample* keyInput[laneCount] {};
     Lanes linkWeight[groups] {};
-    const double inverseChannels = 1.0 / active;
 
-    for (int l = 0; l < lanes; ++l)
+    for (int l = 0; l < active && l < lanes; ++l)
     {
-        if (l >= active)
-            continue;
-
         mainInput[l] = inputs[l];
-        // The external key of channel l is sidechain channel l; a narrower sidechain
-        // bus keys the remaining channels from its last channel.
         if (hasKeyInputs)
             keyInput[l] = inputs[mainInputs + std::min (l, sidechainInputs - 1)];
-        DSP::setLane (linkWeight[l / 2], l % 2, inverseChannels);
+        DSP::setLane (linkWeight[l / 2], l % 2, 1.0 / active);
     }
 
     const auto amp = amplifierFilter;
     const auto dc = dcBlocker;
     const auto out = outputFilter;
-    const double* c = shaperCoefficients;
+    const double* shaper = shaperCoefficients;
     const Lanes low = broadcast (shaperLow), high = broadcast (shaperHigh);
-    double** dry = dryDelay->data;
-    int* dryPositions = dryDelay->positions;
-
-    double needleState[4] = { needleHistory[0], needleHistory[1], needleHistory[2], needleHistory[3] };
-    double latestNeedle = needle.load (std::memory_order_relaxed);
+    DSP::CircularBuffer& dry = *dryDelay;
     double lastMinGainRatio = minGainRatio;
 
     for (int s = 0; s < numSamples; ++s)
     {
-        // 1. Controls glide toward their targets.
-        smoothControls();
-        const double* S = smoothed;
+        // Controls glide toward their targets.
+        controls.advance();
+        const double* S = controls.smoothed;
 
-        // 2.-3. Dry path, input meter and input scaling.
+        // Input and dry delay: the dry path waits 32 samples, the latency of the
+        // oversampled path, so that the two mix in time. The input meter reads here.
         double meters[3] = { 0.0, 1.0, 0.0 };
         Lanes input[groups] {}, dryValue[groups] {}, keyIn[groups] {};
 
@@ -438,20 +487,16 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
 
             const double v = sanitise ((double) mainInput[l][s]);
             DSP::setLane (input[l / 2], l % 2, v);
-
-            const int p = dryPositions[l];
-            DSP::setLane (dryValue[l / 2], l % 2, dry[l][p]);
-            dry[l][p] = v;
-            dry[l][p + dryDelayLength] = v;
-            dryPositions[l] = p + 1 == dryDelayLength ? 0 : p + 1;
-
+            DSP::setLane (dryValue[l / 2], l % 2, dry.delay (l, v));
             meters[0] = std::max (meters[0], std::fabs (v) * meterScale);
 
             if (hasKeyInputs)
                 DSP::setLane (keyIn[l / 2], l % 2, sanitise ((double) keyInput[l][s]));
         }
 
-        // 4. Interpolation (key inputs always enter their history).
+        // Oversampling: the input gain into the amplifier's level, interpolated to F
+        // phases. An external key always enters its history, so switching the key on
+        // finds it filled.
         const double scale = S[inputGain];
         Lanes U[groups][phases], K[groups][phases];
 
@@ -474,57 +519,38 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
         }
         oversampler.advanceInput();
 
-        // 5.1 Amplifier: one FET gain per channel and sample, from the control
-        // voltages the previous sample left.
-        Lanes D[groups][phases];
-        Lanes gain[groups];
-        double linkMean[phases] {};
+        // Amplifier: one FET gain per channel and sample, from the control voltages the
+        // previous sample left. The gain-reduction meter reads the deepest reduction.
         double minRatio = 1.0;
 
         for (int g = 0; g < G; ++g)
         {
             const Lanes sum = controlVoltage[g] + autoControlVoltage[g];
-            gain[g] = Lanes { fetGainFor (sum[0]), fetGainFor (sum[1]) };
+            const Lanes gain { Plovex::fetGain (sum[0]), Plovex::fetGain (sum[1]) };
 
             for (int lane = 0; lane < 2; ++lane)
                 if (2 * g + lane < active)
-                    minRatio = std::min (minRatio, DSP::lane (gain[g], lane) / idleGain);
+                    minRatio = std::min (minRatio, DSP::lane (gain, lane) / idleGain);
 
-            Lanes z1 = amplifierState[g][0], z2 = amplifierState[g][1];
-            Lanes k1 = amplifierState[maxGroups + g][0], k2 = amplifierState[maxGroups + g][1];
-
-            for (int p = 0; p < F; ++p)
-            {
-                const Lanes x = U[g][p] * gain[g];
-                const Lanes a = amp.b0 * x + z1;
-                z1 = amp.b1 * x - amp.a1 * a + z2;
-                z2 = amp.b2 * x - amp.a2 * a;
-                U[g][p] = a;
-
-                if constexpr (Key)
-                {
-                    const Lanes xk = K[g][p] * gain[g];
-                    const Lanes ak = amp.b0 * xk + k1;
-                    k1 = amp.b1 * xk - amp.a1 * ak + k2;
-                    k2 = amp.b2 * xk - amp.a2 * ak;
-                    D[g][p] = a + (ak - a) * S[externalKey];
-                }
-                else
-                {
-                    D[g][p] = a;
-                }
-            }
-
-            amplifierState[g][0] = z1;
-            amplifierState[g][1] = z2;
+            amplify<F> (U[g], gain, amp, amplifierState[g]);
             if constexpr (Key)
-            {
-                amplifierState[maxGroups + g][0] = k1;
-                amplifierState[maxGroups + g][1] = k2;
-            }
+                amplify<F> (K[g], gain, amp, amplifierState[maxGroups + g]);
         }
 
-        // Link: the mean detector signal of all channels, summed in channel order.
+        // Key and link: the detector hears its own channel's amplifier or the external
+        // key's copy; the link mixes in the mean of all channels (summed in channel order).
+        Lanes D[groups][phases];
+        double linkMean[phases] {};
+
+        for (int g = 0; g < G; ++g)
+            for (int p = 0; p < F; ++p)
+            {
+                if constexpr (Key)
+                    D[g][p] = U[g][p] + (K[g][p] - U[g][p]) * S[externalKey];
+                else
+                    D[g][p] = U[g][p];
+            }
+
         for (int p = 0; p < F; ++p)
             for (int g = 0; g < G; ++g)
             {
@@ -533,68 +559,28 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
                 linkMean[p] = linkMean[p] + weighted[1];
             }
 
-        // 5.2 Detector, waveshaper and DC blocker per oversampled phase.
-        const double sb0 = S[sidechainB0], sb1 = S[sidechainB1], sa1 = S[sidechainA1];
-        const double send = S[ratioSend], bias = S[ratioBias];
-        const double charge = S[attackRate], autoCharge = S[autoAttackRate];
-        const double discharge = S[releaseRate], autoDischarge = S[autoReleaseRate];
-        const double linkAmount = S[link];
-        Lanes O[groups][phases];
-
+        // Detector.
+        const DetectorControls detector { S[link],       S[sidechainB0],    S[sidechainB1], S[sidechainA1],
+                                          S[ratioSend],  S[ratioBias],      S[attackRate],  S[autoAttackRate],
+                                          S[releaseRate], S[autoReleaseRate] };
         for (int g = 0; g < G; ++g)
-        {
-            Lanes key = sidechainState[g], cv = controlVoltage[g], autoCv = autoControlVoltage[g];
-            Lanes dcz = dcState[g];
-
-            for (int p = 0; p < F; ++p)
-            {
-                const Lanes x = D[g][p] + (broadcast (linkMean[p]) - D[g][p]) * linkAmount;
-                const Lanes a = sb0 * x + key;
-                key = sb1 * x - sa1 * a;
-
-                const Lanes v = a * send;
-                const Lanes present = cv + autoCv;
-                const Lanes drive = Plovex::diode (v * GPOS + bias - present) + Plovex::diode (v * GNEG + bias - present);
-                const Lanes nextCv = cv + charge * drive - discharge * cv;
-                autoCv = autoCv + autoCharge * drive - autoDischarge * autoCv;
-                cv = nextCv;
-
-                const Lanes y0 = laneMin (laneMax (U[g][p], low), high);
-                const Lanes y2 = y0 * y0;
-                const Lanes y4 = y2 * y2;
-                const Lanes y = ((c[0] + c[1] * y0) + y2 * (c[2] + c[3] * y0))
-                                + y4 * ((c[4] + c[5] * y0) + y2 * (c[6] + c[7] * y0));
-
-                const Lanes z = dc.b0 * y + dcz;
-                dcz = dc.b1 * y - dc.a1 * z;
-                O[g][p] = z;
-            }
-
-            sidechainState[g] = key;
-            controlVoltage[g] = cv;
-            autoControlVoltage[g] = autoCv;
-            dcState[g] = dcz;
-        }
+            detect<F> (D[g], linkMean, detector, sidechainState[g], controlVoltage[g], autoControlVoltage[g]);
 
         lastMinGainRatio = minRatio;
         meters[1] = std::min (meters[1], 0.7 * minRatio);
 
-        // 5.3-5.4 Decimation, output transformer, gain, mix and power.
+        // Waveshaper, decimation, output stage, then mix and power: the wet signal
+        // against the dry delay, and the in-line power switch crossfading to dry.
         const double outGain = S[outputGain], wetAmount = S[mix], powerAmount = S[power];
         double results[laneCount];
 
         for (int g = 0; g < G; ++g)
         {
-            const Lanes y = oversampler.decimate<F> (g, O[g]) / inputScale;
+            Lanes O[phases];
+            shape<F> (U[g], shaper, low, high, dc, dcState[g], O);
 
-            const Lanes q = flux[g];
-            const Lanes q2 = q * q;
-            const Lanes q4 = q2 * q2;
-            const Lanes v = (1.0 - q4 * q4) * y;
-            const Lanes h = out.b0 * v + outputState[g];
-            outputState[g] = out.b1 * v - out.a1 * h;
-            flux[g] = laneMin (laneMax (q + h * inverseSampleRate * fluxRate - fluxLeak * q, broadcast (-1.0)),
-                               broadcast (1.0));
+            const Lanes y = oversampler.decimate<F> (g, O) / inputScale;
+            const Lanes h = transform (y, out, outputState[g], flux[g], inverseSampleRate, fluxRate, fluxLeak);
 
             const Lanes wet = h * makeupGain * outGain;
             const Lanes mixed = dryValue[g] + (wet - dryValue[g]) * wetAmount;
@@ -613,17 +599,14 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
         oversampler.advanceOutput<F>();
         writeOutputs (outputs, s, results);
 
-        // 7. Needle.
-        updateNeedle (meters[meterMode], needleState, latestNeedle);
+        // Needle.
+        needleBallistics.update (meters[meterMode]);
     }
 
-    for (int i = 0; i < 4; ++i)
-        needleHistory[i] = needleState[i];
     minGainRatio = lastMinGainRatio;
-    needle.store (latestNeedle, std::memory_order_relaxed);
+    needle.store (needleBallistics.latest, std::memory_order_relaxed);
 }
 
-//==============================================================================
 template <typename Sample>
 void PlovexDsp::processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {

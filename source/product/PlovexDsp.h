@@ -5,6 +5,8 @@
 #include "../dsp/FilterDesign.h"
 #include "../dsp/Lanes.h"
 #include "../dsp/Oversampler.h"
+#include "../dsp/SmoothedControls.h"
+#include "PlovexNeedle.h"
 
 #include <atomic>
 
@@ -77,12 +79,12 @@ public:
     // Read-only views of the model's settings, for the tests and the benchmark.
     int getOversampling() const noexcept { return oversampling; }
     const DSP::Oversampler& getOversampler() const noexcept { return oversampler; }
-    double getTarget (Slot slot) const noexcept { return targets[slot]; }
-    double getSmoothed (Slot slot) const noexcept { return smoothed[slot]; }
+    double getTarget (Slot slot) const noexcept { return controls.targets[slot]; }
+    double getSmoothed (Slot slot) const noexcept { return controls.smoothed[slot]; }
     const DSP::FilterCoefficients& getAmplifierFilter() const noexcept { return amplifierFilter; }
     const DSP::FilterCoefficients& getDcBlocker() const noexcept { return dcBlocker; }
     const DSP::FilterCoefficients& getOutputFilter() const noexcept { return outputFilter; }
-    const DSP::FilterCoefficients& getNeedleFilter() const noexcept { return needleFilter; }
+    const DSP::FilterCoefficients& getNeedleFilter() const noexcept { return needleBallistics.filter; }
     const double* getShaperCoefficients() const noexcept { return shaperCoefficients; }
     double getShaperLow() const noexcept { return shaperLow; }
     double getShaperHigh() const noexcept { return shaperHigh; }
@@ -116,8 +118,11 @@ private:
     void setSidechainCutoff (double frequency) noexcept;
     void resetChannelStates() noexcept;
     void settleToRest() noexcept;
-    void smoothControls() noexcept;
-    void updateNeedle (double source, double* history, double& latest) const noexcept;
+
+    // The model's fixed values.
+    static constexpr double idleGain = 8.511380382;              // the FET's gain with no control voltage
+    static constexpr double makeupGain = 31.622776601683793;     // +30 dB after the output transformer
+    static constexpr double fluxRate = 7.074333206504065;        // the transformer core's charge rate
 
     // Controls.
     bool powerOn = true;
@@ -127,9 +132,7 @@ private:
     double release = 0.5;
     bool autoFast = false;
     bool externalKeyOn = false;
-    double smoothingCoefficient = 0.0;
-    double smoothed[smoothedCount] {};
-    double targets[smoothedCount] {};
+    DSP::SmoothedControls<smoothedCount> controls;
 
     // Channel roles, fixed by prepareToPlay from the buses.
     enum class Routing
@@ -170,17 +173,13 @@ private:
 
     // FET stage and output transformer.
     double minGainRatio = 1.0;
-    double idleGain = 8.511380382;
-    double makeupGain = 31.622776601683793;
-    double fluxRate = 7.074333206504065;
     double fluxLeak = 0.0;
     DSP::Lanes flux[maxGroups] {};
     DSP::FilterCoefficients outputFilter;
     DSP::Lanes outputState[maxGroups] {};
 
     // Needle meter.
-    DSP::FilterCoefficients needleFilter;
-    double needleHistory[4] {};
+    Plovex::NeedleBallistics needleBallistics;
     std::atomic<double> needle { 0.0 };
     int meterMode = 1;
 };
