@@ -12,7 +12,7 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
     build-essential cmake pkg-config git ca-certificates
-    juce-modules-source libeigen3-dev
+    juce-modules-source libeigen3-dev libexpat1-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils xvfb xauth
     clang libclang-rt-14-dev
