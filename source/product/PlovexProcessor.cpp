@@ -1,6 +1,7 @@
 #include "PlovexProcessor.h"
 
 #include "PlovexDsp.h"
+#include "PlovexEditor.h"
 #include "PlovexParameterText.h"
 #include "PlovexParameters.h"
 
@@ -55,7 +56,7 @@ PlovexProcessor::~PlovexProcessor()
 
 juce::AudioProcessorEditor* PlovexProcessor::createEditor()
 {
-    return BaseProcessor::createEditor();
+    return new PlovexEditor (*this);
 }
 
 bool PlovexProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -1,0 +1,220 @@
+#include "BaseEditor.h"
+
+#include "Pictures.h"
+#include "UserSettings.h"
+
+namespace QLM
+{
+namespace
+{
+float windowScale = 1.0f;
+
+/** Every open window of the plug-in in this process, for the shared window scale. */
+juce::Array<BaseEditor*>& openEditors()
+{
+    static juce::Array<BaseEditor*> editors;
+    return editors;
+}
+} // namespace
+
+BaseEditor::BaseEditor (BaseProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      processor (owner),
+      menu (*this)
+{
+    menu.settingsFilePath = UserSettings::getDefaultFile().getFullPathName();
+
+    setOpaque (true);
+
+    // The pictures are stored at twice the design size.
+    const auto picture = Pictures::fromResource (PluginBinaryData::Background_png, PluginBinaryData::Background_pngSize);
+    baseWidth = picture.getWidth() / 2;
+    baseHeight = picture.getHeight() / 2 + bottomBarHeight;
+    setBounds (0, 0, baseWidth, baseHeight);
+
+    background.addMouseListener (this, false);
+    background.setImage (picture);
+    addAndMakeVisible (background);
+
+    bannerButton.setImage (Pictures::common ("banner_png"), 2);
+    bannerButton.onClick = [this] { openUrl (juce::URL (websiteAddress)); };
+    addAndMakeVisible (bannerButton);
+
+    menuButton.setImage (Pictures::common ("settings_png"), 2);
+    menuButton.onClick = [this] { menu.show(); };
+    addAndMakeVisible (menuButton);
+
+    aboutButton.setBounds (115, 105, 75, 75);
+    aboutButton.onClick = [this] { showAbout(); };
+    addAndMakeVisible (aboutButton);
+
+    // Behind the opaque background the panel cannot be seen until brought forward.
+    addAndMakeVisible (about);
+    about.toBack();
+
+    resized();
+
+    openEditors().add (this);
+    applyScale();
+}
+
+BaseEditor::~BaseEditor()
+{
+    stopTimer();
+    openEditors().removeFirstMatchingValue (this);
+    background.removeMouseListener (this);
+
+    meters.clear();
+    clipLamps.clear();
+}
+
+void BaseEditor::mouseUp (const juce::MouseEvent& event)
+{
+    // Also called for clicks on the background picture, which the editor listens to.
+    if (event.mods.isRightButtonDown())
+        menu.show();
+}
+
+void BaseEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff000000));
+}
+
+void BaseEditor::resized()
+{
+    // The window has one size; a size the host asks for is undone at once.
+    setBounds (0, 0, baseWidth, baseHeight);
+
+    const int pictureHeight = baseHeight - bottomBarHeight;
+    background.setBounds (0, 0, baseWidth, pictureHeight);
+    bannerButton.setBounds (2, pictureHeight + 2, 171, 27);
+    menuButton.setBounds (baseWidth - 46, baseHeight - 28, 23, 27);
+    about.setBounds (0, 0, baseWidth, pictureHeight);
+}
+
+juce::String BaseEditor::parameterIdAt (int index) const
+{
+    if (index < 0 || index >= BaseProcessor::maxParameters)
+        return {};
+
+    return processor.parameterIds[index];
+}
+
+void BaseEditor::addKnob (Knob* knob, int index)
+{
+    if (knob == nullptr)
+        return;
+
+    addAndMakeVisible (knob);
+    knobs.add (knob);
+
+    const auto id = parameterIdAt (index);
+    knob->setComponentID (id);
+
+    // The attachment gives the knob its parameter's range and default, makes each
+    // drag one host gesture and keeps knob and parameter in step both ways.
+    sliderAttachments.add (id.isNotEmpty() && processor.parameterState.getParameter (id) != nullptr
+                               ? new juce::AudioProcessorValueTreeState::SliderAttachment (processor.parameterState, id, *knob)
+                               : nullptr);
+}
+
+void BaseEditor::addToggle (Toggle* toggle, int index)
+{
+    if (toggle == nullptr)
+        return;
+
+    addAndMakeVisible (toggle);
+    toggles.add (toggle);
+
+    const auto id = parameterIdAt (index);
+    toggle->setComponentID (id);
+
+    buttonAttachments.add (id.isNotEmpty() && processor.parameterState.getParameter (id) != nullptr
+                               ? new juce::AudioProcessorValueTreeState::ButtonAttachment (processor.parameterState, id, *toggle)
+                               : nullptr);
+}
+
+int BaseEditor::getControlParameterIndex (juce::Component& control)
+{
+    const auto id = control.getComponentID();
+
+    if (id.isEmpty())
+        return -1;
+
+    if (auto* parameter = processor.parameterState.getParameter (id))
+        return parameter->getParameterIndex();
+
+    return -1;
+}
+
+void BaseEditor::timerCallback()
+{
+    if (processor.dsp == nullptr)
+        return;
+
+    for (auto& [index, meter] : meters)
+        meter->setValue (processor.dsp->getMeterValue (index));
+
+    for (auto& [index, lamp] : clipLamps)
+    {
+        const bool lit = processor.dsp->getMeterValue (index) >= 1.0;
+
+        if (lit != lamp->lit)
+        {
+            lamp->lit = lit;
+            lamp->repaint();
+        }
+    }
+}
+
+void BaseEditor::showAbout()
+{
+    about.toFront (true);
+}
+
+void BaseEditor::openManual() {}
+
+void BaseEditor::showPluginInfo() {}
+
+void BaseEditor::savePreset() {}
+
+void BaseEditor::openUrl (const juce::URL& address)
+{
+    address.launchInDefaultBrowser();
+}
+
+void BaseEditor::setScaleFactor (float newScale)
+{
+    hostScale = newScale > 0.0f ? newScale : 1.0f;
+    applyScale();
+}
+
+void BaseEditor::setWindowScale (float scale)
+{
+    windowScale = scale;
+
+    for (auto* editor : openEditors())
+        editor->applyScale();
+}
+
+float BaseEditor::getWindowScale() noexcept
+{
+    return windowScale;
+}
+
+void BaseEditor::applyScale()
+{
+    const float scale = hostScale * windowScale;
+    const auto transform = juce::AffineTransform::scale (scale);
+
+    if (getTransform() == transform)
+        return;
+
+    juce::AudioProcessorEditor::setScaleFactor (scale);
+
+    // A new scale changes the window's size on screen without a resize of the
+    // editor, and some wrappers (LV2) size the host's window only on a resize:
+    // ask for another size, which resized() undoes, so that they hear of it.
+    setSize (baseWidth + 1, baseHeight);
+}
+} // namespace QLM

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "About.h"
+#include "ClipLamp.h"
+#include "ImageButton.h"
+#include "Knob.h"
+#include "Menu.h"
+#include "Meter.h"
+#include "Toggle.h"
+#include "TransparentButton.h"
+
+#include "base/BaseProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <memory>
+
+namespace QLM
+{
+/** The maker-wide plug-in window: a fixed-size background picture with a black
+    bottom bar under it holding the maker's banner and the settings button, the
+    settings menu, the about panel, the knobs and toggles bound to their parameters,
+    and a timer that feeds the meter displays from the engine. A product's editor
+    derives from it and adds its controls over the picture.
+
+    Every position inside is in design units of the window at scale 1.0. The window
+    scale chosen in the settings menu is applied to the whole window as the editor's
+    own scale, on top of any scale the host asks for. */
+class BaseEditor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    explicit BaseEditor (BaseProcessor& owner);
+    ~BaseEditor() override;
+
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    int getControlParameterIndex (juce::Component& control) override;
+    void timerCallback() override;
+
+    /** The host's scale; the window scale the user chose multiplies it. */
+    void setScaleFactor (float newScale) override;
+
+    /** Adds the knob over the picture, owns it and binds it to the parameter at
+        `index` of the processor's table; an unknown parameter leaves it unbound. */
+    void addKnob (Knob* knob, int index);
+    /** The same for a toggle: on while the parameter is 0.5 or more. */
+    void addToggle (Toggle* toggle, int index);
+
+    /** Brings the about panel in front of every control. */
+    void showAbout();
+
+    /** Menu items whose work belongs to the plug-in information, the manual and
+        preset saving; a product editor or a later frame fills them. */
+    virtual void openManual();
+    virtual void showPluginInfo();
+    virtual void savePreset();
+
+    /** Opens a web address in the user's browser (the banner opens the maker's). */
+    virtual void openUrl (const juce::URL& address);
+
+    /** The window scale the user chose: one for every open window of the plug-in in
+        this process. Setting it rescales them all. Message thread only. */
+    static void setWindowScale (float scale);
+    static float getWindowScale() noexcept;
+
+    static constexpr const char* websiteAddress = "https://quillmere.example";
+
+    BaseProcessor& processor;
+    int bottomBarHeight = 29;
+    Menu menu;
+    int baseWidth = 0;
+    int baseHeight = 0;
+    juce::ImageComponent background { {} };
+    ImageButton menuButton;
+    TransparentButton aboutButton { "TransparentButton" };
+    ImageButton bannerButton;
+    About about { JucePlugin_VersionString, QLM_BUILD_NUMBER };
+    juce::OwnedArray<Knob> knobs;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
+    juce::OwnedArray<Toggle> toggles;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+    std::map<int, std::unique_ptr<Meter>> meters;
+    std::map<int, std::unique_ptr<ClipLamp>> clipLamps;
+
+private:
+    void applyScale();
+    juce::String parameterIdAt (int index) const;
+
+    float hostScale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseEditor)
+};
+} // namespace QLM

@@ -1,0 +1,202 @@
+#include "Menu.h"
+
+#include "BaseEditor.h"
+#include "UserSettings.h"
+
+namespace QLM
+{
+Menu::Menu (BaseEditor& owner) : editor (owner), settings (new juce::DynamicObject()) {}
+
+Menu::~Menu() = default;
+
+juce::PopupMenu Menu::createPopupMenu() const
+{
+    const auto addChoice = [] (juce::PopupMenu& menu, MenuChoice item, const char* text, MenuChoice current) {
+        menu.addItem (item, text, true, item == current);
+    };
+
+    juce::PopupMenu knobModeMenu;
+    addChoice (knobModeMenu, knobLinear, "Line", knobMode);
+    addChoice (knobModeMenu, knobCircular, "Circular", knobMode);
+
+    juce::PopupMenu sensitivityMenu;
+    addChoice (sensitivityMenu, sensitivityNormal, "Normal", knobSensitivity);
+    addChoice (sensitivityMenu, sensitivityMedium, "Medium", knobSensitivity);
+    addChoice (sensitivityMenu, sensitivityLow, "Low", knobSensitivity);
+
+    juce::PopupMenu sizeMenu;
+    addChoice (sizeMenu, sizeXS, "XS (80%)", guiSize);
+    addChoice (sizeMenu, sizeS, "S (90%)", guiSize);
+    addChoice (sizeMenu, sizeM, "M (100%)", guiSize);
+    addChoice (sizeMenu, sizeL, "L (110%)", guiSize);
+    addChoice (sizeMenu, sizeXL, "XL (150%)", guiSize);
+    addChoice (sizeMenu, sizeXXL, "XXL (200%)", guiSize);
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Knob Mode", knobModeMenu);
+    menu.addSubMenu ("Knob Sensitivity", sensitivityMenu);
+    menu.addSubMenu ("GUI Size", sizeMenu);
+    menu.addSeparator();
+    menu.addItem (openManual, "Open Manual...");
+    menu.addItem (about, "About...");
+    menu.addSeparator();
+    menu.addItem (pluginInfo, "Plugin/DAW Info...");
+    menu.addItem (savePresetFile, "Save Preset...");
+    return menu;
+}
+
+void Menu::show()
+{
+    // The menu opens at the mouse and takes the window's scale. Its answer comes
+    // later; by then the window may have been closed.
+    juce::Component::SafePointer<BaseEditor> window (&editor);
+
+    createPopupMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor).withMousePosition(),
+                                     [window] (int choice) {
+                                         if (window != nullptr)
+                                             window->menu.handleChoice (choice);
+                                     });
+}
+
+void Menu::handleChoice (int choice)
+{
+    switch (choice)
+    {
+        case knobLinear:
+        case knobCircular:
+            setKnobMode (static_cast<MenuChoice> (choice));
+            saveSettings();
+            break;
+
+        case sensitivityNormal:
+        case sensitivityMedium:
+        case sensitivityLow:
+            setKnobSensitivity (static_cast<MenuChoice> (choice));
+            saveSettings();
+            break;
+
+        case sizeXS:
+        case sizeS:
+        case sizeM:
+        case sizeL:
+        case sizeXL:
+        case sizeXXL:
+            setUiSize (static_cast<MenuChoice> (choice));
+            saveSettings();
+            break;
+
+        case openManual:
+            editor.openManual();
+            break;
+
+        case about:
+            editor.showAbout();
+            break;
+
+        case pluginInfo:
+            editor.showPluginInfo();
+            break;
+
+        case savePresetFile:
+            savePreset();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void Menu::setKnobMode (MenuChoice choice)
+{
+    knobMode = choice == knobCircular ? knobCircular : knobLinear;
+
+    const auto target = knobMode == knobCircular ? juce::Slider::Rotary : juce::Slider::RotaryHorizontalVerticalDrag;
+
+    for (auto* knob : editor.knobs)
+    {
+        const auto style = knob->getSliderStyle();
+
+        if (style != juce::Slider::LinearVertical && style != target)
+            knob->setSliderStyle (target);
+    }
+
+    settings->setProperty ("knob_mode", knobMode == knobCircular ? "circular" : "linear");
+}
+
+int Menu::dragDistanceFor (MenuChoice choice) noexcept
+{
+    return choice == sensitivityLow ? 370 : choice == sensitivityMedium ? 290 : 215;
+}
+
+void Menu::setKnobSensitivity (MenuChoice choice)
+{
+    knobSensitivity = choice == sensitivityMedium || choice == sensitivityLow ? choice : sensitivityNormal;
+
+    for (auto* knob : editor.knobs)
+        knob->setMouseDragSensitivity (dragDistanceFor (knobSensitivity));
+
+    settings->setProperty ("knob_sensitivity", knobSensitivity == sensitivityLow      ? "low"
+                                               : knobSensitivity == sensitivityMedium ? "medium"
+                                                                                      : "normal");
+}
+
+float Menu::scaleFor (MenuChoice choice) noexcept
+{
+    static constexpr float scales[] = { 0.8f, 0.9f, 1.0f, 1.1f, 1.5f, 2.0f };
+    return choice >= sizeXS && choice <= sizeXXL ? scales[choice - sizeXS] : 1.0f;
+}
+
+void Menu::setUiSize (MenuChoice choice)
+{
+    guiSize = choice >= sizeXS && choice <= sizeXXL ? choice : sizeM;
+
+    BaseEditor::setWindowScale (scaleFor (guiSize));
+
+    static const char* const names[] = { "xs", "s", "m", "l", "xl", "xxl" };
+    settings->setProperty ("gui_size", names[guiSize - sizeXS]);
+}
+
+void Menu::loadSettings()
+{
+    juce::var stored;
+
+    if (juce::File::isAbsolutePath (settingsFilePath))
+        stored = UserSettings::read (juce::File (settingsFilePath));
+
+    // Values of another type read as their text and then match nothing; keys the
+    // file holds besides these three are dropped at the next save.
+    const auto text = [&stored] (const char* key, const char* fallback) {
+        return stored.getProperty (key, fallback).toString();
+    };
+
+    settings->clear();
+
+    setKnobMode (text ("knob_mode", "linear") == "circular" ? knobCircular : knobLinear);
+
+    const auto sensitivity = text ("knob_sensitivity", "normal");
+    setKnobSensitivity (sensitivity == "low"      ? sensitivityLow
+                        : sensitivity == "medium" ? sensitivityMedium
+                                                  : sensitivityNormal);
+
+    const auto size = text ("gui_size", "m");
+    setUiSize (size == "xxl"  ? sizeXXL
+               : size == "xl" ? sizeXL
+               : size == "l"  ? sizeL
+               : size == "s"  ? sizeS
+               : size == "xs" ? sizeXS
+                              : sizeM);
+}
+
+bool Menu::saveSettings()
+{
+    if (! juce::File::isAbsolutePath (settingsFilePath))
+        return false;
+
+    return UserSettings::write (juce::File (settingsFilePath), juce::var (settings.get()));
+}
+
+void Menu::savePreset()
+{
+    editor.savePreset();
+}
+} // namespace QLM

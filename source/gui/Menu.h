@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace QLM
+{
+class BaseEditor;
+
+/** The settings menu of a window and the user settings it stores: how knobs are
+    dragged, how far, and the window scale. The three choices are per user, kept in
+    the user settings file, written after every change of one of them and read each
+    time a window opens; the menu also leads to the manual, the about panel, the
+    plug-in and host information and preset saving. */
+class Menu
+{
+public:
+    /** The menu's item ids. */
+    enum MenuChoice : int
+    {
+        knobLinear = 1,
+        knobCircular = 2,
+        sensitivityNormal = 3,
+        sensitivityMedium = 4,
+        sensitivityLow = 5,
+        sizeXS = 6,
+        sizeS = 7,
+        sizeM = 8,
+        sizeL = 9,
+        sizeXL = 10,
+        sizeXXL = 11,
+        openManual = 13,
+        about = 14,
+        pluginInfo = 15,
+        savePresetFile = 16
+    };
+
+    explicit Menu (BaseEditor& owner);
+    virtual ~Menu();
+
+    /** Builds the menu and shows it at the mouse, asynchronously; returns at once. */
+    void show();
+
+    /** The menu as shown, with a tick on the current choice of each group. */
+    juce::PopupMenu createPopupMenu() const;
+
+    /** What picking an item does; 0 (dismissed) and unknown ids do nothing. */
+    void handleChoice (int choice);
+
+    void setKnobMode (MenuChoice choice);
+    void setKnobSensitivity (MenuChoice choice);
+    void setUiSize (MenuChoice choice);
+
+    /** Reads the settings file and applies its three choices, or the defaults for
+        whatever it does not hold. Never writes the file. */
+    void loadSettings();
+
+    /** Writes the settings object to the settings file; false when the old file
+        (or none) is still in place. */
+    bool saveSettings();
+
+    void savePreset();
+
+    /** Full-range drag distance in pixels for a sensitivity choice. */
+    static int dragDistanceFor (MenuChoice choice) noexcept;
+    /** Window scale for a size choice. */
+    static float scaleFor (MenuChoice choice) noexcept;
+
+    BaseEditor& editor;
+    MenuChoice knobMode = knobLinear;
+    MenuChoice knobSensitivity = sensitivityNormal;
+    MenuChoice guiSize = sizeM;
+    juce::DynamicObject::Ptr settings;
+    juce::String settingsFilePath;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (Menu)
+};
+} // namespace QLM
