@@ -1,5 +1,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,6 +163,7 @@ TEST_P (HostedPlovex, AcceptsMonoAndStereoBusesOnly)
 
     struct Case { int in, out, sidechain; bool accepted; };
     const Case cases[] = { { 2, 2, 0, true }, { 1, 1, 0, true }, { 2, 2, 1, true }, { 2, 2, 2, true }, { 1, 1, 2, true },
+                           { 1, 2, 0, true }, { 1, 2, 1, true }, { 2, 1, 0, true }, { 2, 1, 2, true },
                            { 3, 3, 0, false }, { 2, 2, 3, false }, { 6, 6, 2, false } };
 
     for (const auto& c : cases)
@@ -272,4 +276,64 @@ TEST (HostedPlovexVst3, StateSavedByTheHostRestoresIntoASecondInstance)
         ASSERT_NE (restored, nullptr);
         EXPECT_NEAR (restored->getValue(), original->getValue(), 1.0e-6f) << expectedNames[i];
     }
+}
+
+TEST (HostedPlovexVst3, ReportsItsLatencyBeforeAnyPreparation)
+{
+    // Hosts read the latency when they insert the plug-in, before they set it up for
+    // processing: ask the plug-in's own VST3 interface, not the hosting wrapper's copy.
+    auto plugin = load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+
+    struct LatencyReader : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IAudioProcessor* processor = nullptr;
+            auto* component = client.getIComponentPtr();
+            if (component != nullptr
+                && component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor) == Steinberg::kResultOk
+                && processor != nullptr)
+            {
+                latency = (int) processor->getLatencySamples();
+                processor->release();
+            }
+        }
+        int latency = -1;
+    } reader;
+
+    plugin->getExtensions (reader);
+    EXPECT_EQ (reader.latency, 32);
+}
+
+TEST (HostedPlovexVst3, MonoInputPlaysOnBothOutputs)
+{
+    auto plugin = load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->setBusesLayout (layoutOf (1, 2, 0)));
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int s = 0; s < blockSize; ++s)
+        {
+            buffer.setSample (0, s, 0.25f * std::sin (0.05f * (float) (block * blockSize + s)));
+            buffer.setSample (1, s, 1000.0f); // whatever the host left in the output-only channel
+        }
+
+        plugin->processBlock (buffer, midi);
+
+        for (int s = 0; s < blockSize; ++s)
+        {
+            ASSERT_EQ (buffer.getSample (1, s), buffer.getSample (0, s)) << "block " << block << " sample " << s;
+            energy += (double) buffer.getSample (0, s) * buffer.getSample (0, s);
+        }
+    }
+
+    EXPECT_GT (energy, 0.0);
+    plugin->releaseResources();
 }
