@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what Plovex needs on a Debian 12 machine: compilers, JUCE, Eigen, the
-# test and benchmark libraries, the LV2 and display tools the tests use, and the
-# font the plug-in embeds. Safe to run again: it installs only what is missing.
+# test and benchmark libraries, the LV2 and display tools the tests use, the tools
+# that build the user manual (pandoc, WeasyPrint, and poppler's pdftoppm to look at
+# its pages), and the font the plug-in embeds. Safe to run again: it installs only
+# what is missing.
 #
 #   scripts/setup.sh
 #
@@ -16,6 +18,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils xvfb xauth
     clang libclang-rt-14-dev
+    pandoc weasyprint poppler-utils
 )
 
 # npm fetches the font; a machine that already has Node.js keeps its own.
