@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds the release plug-ins and installs them for
-# the current user: VST3 into ~/.vst3, LV2 into ~/.lv2 and the Standalone program
-# into ~/.local/bin. Re-running it is quick when nothing changed.
+# the current user: VST3 into ~/.vst3, LV2 into ~/.lv2, the Standalone program
+# into ~/.local/bin and the user manual (docs/Plovex.pdf, kept current by the test
+# suite) into ~/.local/share/Quillmere/Manuals, where "Open Manual..." looks for
+# it. Re-running it is quick when nothing changed.
 #
 #   scripts/install.sh
 set -euo pipefail
@@ -22,19 +24,22 @@ artefacts="$build_dir/Plovex_artefacts/Release"
 vst3_dir="$HOME/.vst3"
 lv2_dir="$HOME/.lv2"
 bin_dir="$HOME/.local/bin"
-mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir"
+manual_dir="$HOME/.local/share/Quillmere/Manuals"
+mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir" "$manual_dir"
 
 # Replace whole bundles so that no file of an older build stays behind.
 rm -rf "$vst3_dir/Plovex.vst3" "$lv2_dir/Plovex.lv2"
 cp -R "$artefacts/VST3/Plovex.vst3" "$vst3_dir/"
 cp -R "$artefacts/LV2/Plovex.lv2" "$lv2_dir/"
 install -m 0755 "$artefacts/Standalone/Plovex" "$bin_dir/Plovex"
+install -m 0644 "$repo_root/docs/Plovex.pdf" "$manual_dir/Plovex.pdf"
 
 echo
 echo "Installed Plovex 3.0.0:"
 echo "  VST3        $vst3_dir/Plovex.vst3"
 echo "  LV2         $lv2_dir/Plovex.lv2"
 echo "  Standalone  $bin_dir/Plovex"
+echo "  Manual      $manual_dir/Plovex.pdf"
 case ":$PATH:" in
     *":$bin_dir:"*) ;;
     *) echo "  (add $bin_dir to your PATH to start the Standalone program as 'Plovex')" ;;
