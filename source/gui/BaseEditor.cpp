@@ -34,6 +34,9 @@ BaseEditor::BaseEditor (BaseProcessor& owner)
 
     background.addMouseListener (this, false);
     background.setImage (picture);
+    // The faceplate covers its whole area: nothing behind it (the hidden about
+    // panel, the editor's own black) is drawn again when a control repaints.
+    background.setOpaque (true);
     addAndMakeVisible (background);
 
     bannerButton.setImage (Pictures::common ("banner_png"), 2);

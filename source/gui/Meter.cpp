@@ -25,11 +25,14 @@ bool Meter::approximatelyEqual (double a, double b) noexcept
 
 void Meter::setValue (double newValue)
 {
-    if (approximatelyEqual (newValue, value))
+    // Compared once clamped, so that a value beyond the scale repaints nothing
+    // while the needle already rests at its end. NaN ends at 0.
+    const double clamped = newValue > 1.0 ? 1.0 : std::fmax (0.0, newValue);
+
+    if (approximatelyEqual (clamped, value))
         return;
 
-    // NaN compares false both ways and ends at 0.
-    value = newValue > 1.0 ? 1.0 : std::fmax (0.0, newValue);
+    value = clamped;
 
     if (valueLabel != nullptr)
         valueLabel->setText (textFunction ? textFunction (value) : juce::String (value), juce::dontSendNotification);

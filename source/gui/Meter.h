@@ -16,7 +16,7 @@ public:
     ~Meter() override;
 
     /** Clamps the value into 0..1, updates the optional value label and repaints;
-        a value equal to the stored one changes nothing. */
+        a value that clamps to the stored one changes nothing. */
     virtual void setValue (double newValue);
 
     /** Equal within a rounding step: relative double epsilon or the smallest normal

@@ -83,6 +83,7 @@ bool UserSettings::write (const juce::File& file, const juce::var& settings)
     }
 
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    const auto text = juce::JSON::toString (settings);
 
     {
         juce::FileOutputStream stream (temporary.getFile(), 32768);
@@ -90,14 +91,19 @@ bool UserSettings::write (const juce::File& file, const juce::var& settings)
         if (! stream.openedOk())
             return false;
 
-        if (! stream.writeText (juce::JSON::toString (settings), false, false, nullptr))
-            return false;
-
+        stream.writeText (text, false, false, nullptr);
         stream.flush();
 
         if (stream.getStatus().failed())
             return false;
     }
+
+    // A full disk or a file-size limit can cut the text short without the stream
+    // reporting it: only a complete copy replaces the old file.
+    juce::MemoryBlock written;
+    if (! temporary.getFile().loadFileAsData (written)
+        || written != juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return false;
 
     // The temporary file is deleted with `temporary` when it was not moved.
     return temporary.overwriteTargetFileWithTemporary();

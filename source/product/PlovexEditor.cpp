@@ -162,7 +162,12 @@ void PlovexEditor::createMeterToggle (const juce::String& resourceName, juce::Re
     toggle->setRadioGroupId (meterModeRadioGroup);
 
     addAndMakeVisible (toggle);
-    toggle->onClick = [this, position] { setChoice (P::meterMode, position); };
+    // The radio group reports the buttons it turns off as clicks too; only the
+    // button that comes on sets the mode.
+    toggle->onClick = [this, toggle, position] {
+        if (toggle->getToggleState())
+            setChoice (P::meterMode, position);
+    };
     meterToggles.add (toggle);
 }
 
@@ -223,7 +228,13 @@ void PlovexEditor::showMeterMode (float value)
 {
     const int position = std::isfinite (value) ? (int) value : -1;
 
-    if (juce::isPositiveAndBelow (position, meterToggles.size()))
-        meterToggles[position]->setToggleState (true, juce::dontSendNotification);
+    if (! juce::isPositiveAndBelow (position, meterToggles.size()))
+        return;
+
+    // Each button is set, not only the one coming on: the radio group turns the
+    // others off only when that one changes, and a button already on would leave
+    // a stale neighbour lit.
+    for (int i = 0; i < meterToggles.size(); ++i)
+        meterToggles[i]->setToggleState (i == position, juce::dontSendNotification);
 }
 } // namespace QLM

@@ -1,0 +1,364 @@
+// The window frame with Plovex's controls in it: size and layout, the bottom bar,
+// right clicks, the about panel, which parameter each control drives, the meter
+// timer and the window scale.
+
+#include "EditorHarness.h"
+
+#include "gui/NeedleMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace QLM;
+using namespace QLM::Test;
+using P = Plovex::Parameter::Index;
+
+namespace
+{
+struct Window : testing::Test, EditorFixture
+{
+    void SetUp() override { forgetUserSettings(); }
+    void TearDown() override
+    {
+        close();
+        forgetUserSettings();
+    }
+
+    juce::Component& needle() { return *editor->meters.at (0); }
+
+    bool menuIsOpen() { return juce::PopupMenu::dismissAllActiveMenus(); }
+
+    /** Index of a child in the window's stacking order, 0 at the back. */
+    int stackingOf (juce::Component& child) { return editor->getIndexOfChildComponent (&child); }
+    bool aboutInFront() { return stackingOf (editor->about) == editor->getNumChildComponents() - 1; }
+};
+
+struct WebsiteRecordingEditor : PlovexEditor
+{
+    using PlovexEditor::PlovexEditor;
+    void openUrl (const juce::URL& address) override { opened.add (address.toString (false)); }
+    juce::StringArray opened;
+};
+
+/** A see-through layer over the whole window that takes no clicks: it is drawn
+    whenever any part of the window under it is. */
+struct PaintProbe : PaintCounting<juce::Component>
+{
+    explicit PaintProbe (juce::Component& window)
+    {
+        setInterceptsMouseClicks (false, false);
+        setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (this);
+    }
+};
+} // namespace
+
+TEST_F (Window, OpensAtItsDesignSizeWithTheBottomBarUnderThePicture)
+{
+    auto& e = open();
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1280, 269));
+    EXPECT_EQ (e.baseWidth, 1280);
+    EXPECT_EQ (e.baseHeight, 269);
+    EXPECT_EQ (e.bottomBarHeight, 29);
+    EXPECT_TRUE (e.isOpaque());
+
+    struct Place { const char* what; juce::Component& component; juce::Rectangle<int> bounds; };
+    const Place places[] = {
+        { "background", e.background, { 0, 0, 1280, 240 } },
+        { "banner", e.bannerButton, { 2, 242, 171, 27 } },
+        { "settings button", e.menuButton, { 1234, 241, 23, 27 } },
+        { "about panel", e.about, { 0, 0, 1280, 240 } },
+        { "about area over the logo", e.aboutButton, { 1144, 9, 121, 58 } },
+        { "power", toggle (P::power), { 23, 43, 32, 32 } },
+        { "link", toggle (P::link), { 23, 120, 32, 32 } },
+        { "external sidechain", toggle (P::externalSidechain), { 23, 164, 32, 32 } },
+        { "auto fast", toggle (P::autoFast), { 731, 43, 32, 32 } },
+        { "4:1", *e.ratioToggles[0], { 441, 39, 32, 32 } },
+        { "8:1", *e.ratioToggles[1], { 441, 73, 32, 32 } },
+        { "12:1", *e.ratioToggles[2], { 441, 108, 32, 32 } },
+        { "20:1", *e.ratioToggles[3], { 441, 143, 32, 32 } },
+        { "meter in", *e.meterToggles[0], { 1106, 72, 32, 32 } },
+        { "meter GR", *e.meterToggles[1], { 1106, 108, 32, 32 } },
+        { "meter out", *e.meterToggles[2], { 1106, 144, 32, 32 } },
+        { "input", knob (P::inputGain), { 77, 50, 150, 150 } },
+        { "output", knob (P::outputGain), { 266, 50, 150, 150 } },
+        { "attack", knob (P::attack), { 496, 69, 95, 95 } },
+        { "release", knob (P::release), { 635, 69, 95, 95 } },
+        { "sidechain high-pass", knob (P::sidechainHighpass), { 775, 69, 95, 95 } },
+        { "mix", knob (P::mix), { 1155, 69, 95, 95 } },
+        { "needle", needle(), { 912, 50, 171, 75 } },
+    };
+
+    for (const auto& place : places)
+        EXPECT_EQ (place.component.getBounds(), place.bounds) << place.what;
+
+    EXPECT_EQ (e.aboutButton.getName(), "TransparentButton");
+    EXPECT_EQ (e.bannerButton.frameHeight, 54);
+    EXPECT_EQ (e.menuButton.frameHeight, 54);
+    EXPECT_EQ (e.knobs.size(), 6);
+    EXPECT_EQ (e.toggles.size(), 4);
+    EXPECT_EQ (e.meters.size(), 1u);
+    EXPECT_TRUE (e.clipLamps.empty());
+
+    for (auto* t : e.toggles)
+        EXPECT_TRUE (t->invertFrames);
+    for (auto* t : e.ratioToggles)
+        EXPECT_TRUE (t->invertFrames && t->numColumns == 2 && t->column == 0 && t->getRadioGroupId() == 0);
+    for (auto* t : e.meterToggles)
+        EXPECT_TRUE (t->invertFrames && t->numColumns == 2 && t->column == 0 && t->getRadioGroupId() == 1002);
+    EXPECT_EQ (toggle (P::power).numColumns, 1);
+    EXPECT_EQ (toggle (P::link).numColumns, 2);
+}
+
+TEST_F (Window, ReturnsToItsSizeWhenTheHostAsksForAnother)
+{
+    auto& e = open();
+    e.setSize (800, 200);
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1280, 269));
+    e.setBounds (10, 10, 2000, 500);
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1280, 269));
+}
+
+TEST_F (Window, RightClickOnThePictureOrTheBarOpensTheMenuAndOnAControlItDoesNot)
+{
+    auto& e = open();
+    auto& m = *mouse;
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+
+    struct Case { const char* what; juce::Component& where; juce::Point<float> at; juce::ModifierKeys button; bool opens; };
+    const Case cases[] = {
+        { "right click on the picture", e, { 600, 210 }, right, true },
+        { "right click on the picture's corner", e, { 1270, 230 }, right, true },
+        { "right click on the bar", e, { 640, 255 }, right, true },
+        { "left click on the picture", e, { 600, 210 }, left, false },
+        { "left click on the bar", e, { 640, 255 }, left, false },
+        { "right click on a knob", knob (P::attack), { 47, 47 }, right, false },
+        { "right click on a switch", toggle (P::autoFast), { 16, 16 }, right, false },
+        { "right click on a ratio button", *e.ratioToggles[2], { 16, 16 }, right, false },
+        { "right click on the needle", needle(), { 85, 40 }, right, false },
+        { "left click on the settings button", e.menuButton, { 11, 13 }, left, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        m.click (c.where, c.at, c.button);
+        EXPECT_EQ (menuIsOpen(), c.opens) << c.what;
+        runMessages (20);
+    }
+}
+
+TEST_F (Window, BannerOpensTheMakersSite)
+{
+    auto& e = openAs<WebsiteRecordingEditor>();
+    mouse->click (e.bannerButton, { 80, 13 });
+    EXPECT_EQ (e.opened, juce::StringArray ("https://quillmere.example"));
+}
+
+TEST_F (Window, AboutPanelComesForwardOverTheControlsAndGoesBackWhenClicked)
+{
+    auto& e = open();
+    EXPECT_EQ (stackingOf (e.about), 0) << "it starts behind everything";
+
+    // The panel covers the picture area; the old about area at (115, 105) now
+    // lies under the input knob.
+    mouse->click (e, { 1200, 40 });
+    EXPECT_TRUE (aboutInFront());
+
+    // The bottom bar, which it leaves free, still works.
+    mouse->click (e.menuButton, { 11, 13 });
+    EXPECT_TRUE (menuIsOpen());
+    runMessages (20);
+    EXPECT_TRUE (aboutInFront());
+
+    // A click on the version text belongs to the label and leaves the panel up.
+    mouse->click (e.about.versionLabel, { 5, 7 });
+    EXPECT_TRUE (aboutInFront());
+
+    // A drag where a knob lies under it moves nothing, and the click sends the
+    // panel back.
+    auto& attack = parameter (P::attack);
+    const float before = attack.getValue();
+    mouse->drag (knob (P::attack), { 0, -60 });
+    EXPECT_FLOAT_EQ (attack.getValue(), before);
+    EXPECT_EQ (stackingOf (e.about), 0);
+
+    // "About..." in the menu brings it forward, and again leaves it in front.
+    e.menu.handleChoice (Menu::about);
+    EXPECT_TRUE (aboutInFront());
+    e.menu.handleChoice (Menu::about);
+    EXPECT_TRUE (aboutInFront());
+
+    mouse->click (e.about, { 300, 120 }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (stackingOf (e.about), 0) << "any button hides it";
+    EXPECT_FALSE (menuIsOpen());
+}
+
+TEST_F (Window, EachControlAnswersWithTheParameterItDrives)
+{
+    auto& e = open();
+
+    for (auto index : { P::inputGain, P::outputGain, P::attack, P::release, P::sidechainHighpass, P::mix })
+        EXPECT_EQ (e.getControlParameterIndex (knob (index)), parameter (index).getParameterIndex())
+            << Plovex::Parameter::IDS[index];
+
+    for (auto index : { P::power, P::link, P::externalSidechain, P::autoFast })
+        EXPECT_EQ (e.getControlParameterIndex (toggle (index)), parameter (index).getParameterIndex())
+            << Plovex::Parameter::IDS[index];
+
+    // The processor's list starts with the host's gain-reduction meter.
+    EXPECT_EQ (e.getControlParameterIndex (toggle (P::power)), 1);
+    EXPECT_EQ (e.getControlParameterIndex (knob (P::mix)), 12);
+
+    juce::Array<juce::Component*> none { &e.background, &e.menuButton, &e.bannerButton, &e.aboutButton, &e.about,
+                                         &e.about.versionLabel, &needle(), &e };
+    for (auto* t : e.ratioToggles)
+        none.add (t);
+    for (auto* t : e.meterToggles)
+        none.add (t);
+
+    for (auto* component : none)
+        EXPECT_EQ (e.getControlParameterIndex (*component), -1) << component->getName();
+
+    juce::Label stranger;
+    stranger.setComponentID ("Threshold");
+    EXPECT_EQ (e.getControlParameterIndex (stranger), -1) << "an ID the processor does not know";
+}
+
+TEST_F (Window, KnobOrToggleForAParameterItDoesNotKnowStaysUnbound)
+{
+    auto& e = open();
+    auto* knob = new Knob ("KnobMix_png", 101, { 0, 0, 95, 95 });
+    e.addKnob (knob, 40);
+    auto* toggle = new Toggle ("Power_png", { 0, 0, 32, 32 });
+    e.addToggle (toggle, -3);
+
+    EXPECT_EQ (e.sliderAttachments.size(), e.knobs.size());
+    EXPECT_EQ (e.sliderAttachments.getLast(), nullptr);
+    EXPECT_EQ (e.buttonAttachments.getLast(), nullptr);
+    EXPECT_EQ (e.getControlParameterIndex (*knob), -1);
+    EXPECT_EQ (e.getControlParameterIndex (*toggle), -1);
+    EXPECT_EQ (e.getIndexOfChildComponent (toggle), e.getNumChildComponents() - 1) << "added on top";
+}
+
+TEST_F (Window, TimerFeedsTheNeedleFromTheEngine)
+{
+    auto& e = open();
+    EXPECT_TRUE (e.isTimerRunning());
+    EXPECT_EQ (e.getTimerInterval(), 41);
+
+    engine->meter[0] = 0.42;
+    EXPECT_TRUE (runMessagesUntil ([&] { return e.meters.at (0)->value == 0.42; }));
+
+    engine->meter[0] = 3.0;
+    EXPECT_TRUE (runMessagesUntil ([&] { return e.meters.at (0)->value == 1.0; }));
+}
+
+TEST_F (Window, TimerRepaintsNothingWhileNoValueChanges)
+{
+    auto& e = open();
+    PaintProbe probe (e);
+    ASSERT_TRUE (runMessagesUntil ([&] { return probe.paints > 0; }));
+
+    // Until the window has been shown and drawn in full.
+    for (int i = 0; i < 20 && probe.paints > 0; ++i)
+    {
+        probe.resetCount();
+        runMessages (150);
+    }
+
+    probe.resetCount();
+    runMessages (500);
+    EXPECT_EQ (probe.paints, 0) << "twelve timer ticks with the same meter value";
+
+    engine->meter[0] = 0.8;
+    ASSERT_TRUE (runMessagesUntil ([&] { return probe.paints > 0; }));
+    EXPECT_TRUE (needle().getBounds().contains (probe.painted)) << probe.painted.toString();
+}
+
+TEST_F (Window, ClipLampLightsFromFullScale)
+{
+    auto& e = open();
+    auto* lamp = new ClipLamp ({ 10, 10, 8, 8 });
+    e.addAndMakeVisible (lamp);
+    e.clipLamps[1].reset (lamp);
+
+    struct Step { double meter; bool lit; };
+    const Step steps[] = { { 0.5, false }, { 1.0, true }, { 0.9999999, false }, { 1.4, true }, { 0.0, false } };
+
+    for (const auto& step : steps)
+    {
+        engine->meter[1] = step.meter;
+        e.timerCallback();
+        EXPECT_EQ (lamp->lit, step.lit) << step.meter;
+    }
+}
+
+TEST_F (Window, SizeSettingScalesTheWholeWindowAndKeepsEveryPositionInside)
+{
+    auto& e = open();
+
+    struct Case { Menu::MenuChoice choice; float scale; };
+    const Case cases[] = { { Menu::sizeXS, 0.8f }, { Menu::sizeS, 0.9f }, { Menu::sizeM, 1.0f },
+                           { Menu::sizeL, 1.1f }, { Menu::sizeXL, 1.5f }, { Menu::sizeXXL, 2.0f } };
+
+    for (const auto& c : cases)
+    {
+        const int resizesBefore = window->resizesReported;
+        e.menu.handleChoice (c.choice);
+
+        EXPECT_EQ (window->getWidth(), (int) std::ceil (1280.0f * c.scale - 0.01f)) << c.scale;
+        EXPECT_EQ (window->getHeight(), (int) std::ceil (269.0f * c.scale - 0.01f)) << c.scale;
+        EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1280, 269));
+        EXPECT_EQ (knob (P::mix).getBounds(), juce::Rectangle<int> (1155, 69, 95, 95));
+        const auto onScreen = window->getLocalArea (&knob (P::mix), knob (P::mix).getLocalBounds().toFloat());
+        EXPECT_NEAR (onScreen.getX(), 1155.0f * c.scale, 0.01f);
+        EXPECT_NEAR (onScreen.getWidth(), 95.0f * c.scale, 0.01f);
+
+        if (c.scale != 1.0f)
+        {
+            EXPECT_GT (window->resizesReported, resizesBefore) << "a wrapper that listens for resizes hears of it";
+        }
+    }
+
+    e.menu.handleChoice (Menu::sizeXL);
+    EXPECT_EQ (window->getBounds().getWidth(), 1920);
+    EXPECT_EQ (window->getBounds().getHeight(), 404);
+}
+
+TEST_F (Window, HostScaleAndSizeSettingMultiply)
+{
+    auto& e = open();
+    e.menu.setUiSize (Menu::sizeXL);
+    e.setScaleFactor (2.0f);
+    EXPECT_EQ (window->getWidth(), 3840);
+
+    e.menu.setUiSize (Menu::sizeM);
+    EXPECT_EQ (window->getWidth(), 2560) << "the host's own scale stays";
+}
+
+TEST_F (Window, SizeSettingRescalesEveryOpenWindowButKnobSettingsOnlyItsOwn)
+{
+    auto& first = open();
+    EditorFixture other;
+    auto& second = other.open();
+
+    first.menu.handleChoice (Menu::sizeXXL);
+    EXPECT_EQ (window->getWidth(), 2560);
+    EXPECT_EQ (other.window->getWidth(), 2560);
+
+    first.menu.handleChoice (Menu::knobCircular);
+    first.menu.handleChoice (Menu::sensitivityLow);
+    EXPECT_EQ (knob (P::attack).getSliderStyle(), juce::Slider::Rotary);
+    EXPECT_EQ (other.knob (P::attack).getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (other.knob (P::attack).getMouseDragSensitivity(), 215);
+
+    // A window opened now reads what the first one stored.
+    other.close();
+    auto& third = other.open();
+    EXPECT_EQ (other.knob (P::attack).getSliderStyle(), juce::Slider::Rotary);
+    EXPECT_EQ (other.knob (P::attack).getMouseDragSensitivity(), 370);
+    EXPECT_EQ (third.menu.guiSize, Menu::sizeXXL);
+    juce::ignoreUnused (second);
+}

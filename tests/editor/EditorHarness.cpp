@@ -1,0 +1,238 @@
+#include "EditorHarness.h"
+
+#if JUCE_MAJOR_VERSION >= 8
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+using juce::detail::dispatchNextMessageOnSystemQueue;
+#else
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+using juce::dispatchNextMessageOnSystemQueue;
+#endif
+
+namespace QLM::Test
+{
+// The plug-in's code is built without modal loops, so the framework's
+// runDispatchLoopUntil is not there; this is the same loop.
+void runMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+bool runMessagesUntil (const std::function<bool()>& condition, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        if (! dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+//==============================================================================
+HostWindow::HostWindow (juce::Component& c) : content (c)
+{
+    setOpaque (true);
+    addAndMakeVisible (content);
+    content.addComponentListener (this);
+    fit();
+    addToDesktop (0);
+    setVisible (true);
+}
+
+HostWindow::~HostWindow()
+{
+    content.removeComponentListener (this);
+    removeChildComponent (&content);
+}
+
+void HostWindow::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized)
+        ++resizesReported;
+}
+
+void HostWindow::fit()
+{
+    setSize (getLocalArea (&content, content.getLocalBounds()).getWidth(),
+             getLocalArea (&content, content.getLocalBounds()).getHeight());
+}
+
+//==============================================================================
+Mouse::Mouse (juce::Component& w) : window (w), time (juce::Time::currentTimeMillis()) {}
+
+juce::Point<float> Mouse::toWindow (juce::Component& component, juce::Point<float> p) const
+{
+    return window.getLocalPoint (&component, p);
+}
+
+void Mouse::send (juce::Point<float> windowPosition, juce::ModifierKeys modifiers)
+{
+    position = windowPosition;
+    juce::ModifierKeys::currentModifiers = modifiers;
+
+    if (auto* peer = window.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+}
+
+void Mouse::moveTo (juce::Component& component, juce::Point<float> p)
+{
+    time += 20;
+    send (toWindow (component, p), held);
+}
+
+void Mouse::press (juce::Component& component, juce::Point<float> p, juce::ModifierKeys buttons)
+{
+    // Far enough from the last press not to count as a second click.
+    time += 1000;
+    target = &component;
+    send (toWindow (component, p), {});
+    time += 20;
+    held = buttons;
+    send (toWindow (component, p), held);
+}
+
+void Mouse::dragBy (juce::Component& component, juce::Point<float> offset, int steps)
+{
+    const auto start = component.getLocalPoint (&window, position);
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        time += 20;
+        send (toWindow (component, start + offset * ((float) i / (float) steps)), held);
+    }
+}
+
+void Mouse::release()
+{
+    time += 20;
+    held = {};
+    send (position, held);
+}
+
+void Mouse::click (juce::Component& component, juce::Point<float> p, juce::ModifierKeys buttons)
+{
+    press (component, p, buttons);
+    release();
+}
+
+void Mouse::doubleClick (juce::Component& component, juce::Point<float> p)
+{
+    click (component, p);
+    time += 100;
+    held = juce::ModifierKeys::leftButtonModifier;
+    send (toWindow (component, p), held);
+    release();
+}
+
+void Mouse::drag (juce::Component& component, juce::Point<float> offset, juce::ModifierKeys buttons)
+{
+    press (component, component.getLocalBounds().getCentre().toFloat(), buttons);
+    dragBy (component, offset);
+    release();
+}
+
+//==============================================================================
+EditorFixture::EditorFixture (bool ownEngine)
+{
+    if (ownEngine)
+        return;
+
+    delete processor->dsp;
+    engine = new MeterEngine (*processor);
+    processor->dsp = engine;
+}
+
+EditorFixture::~EditorFixture()
+{
+    close();
+}
+
+PlovexEditor& EditorFixture::open()
+{
+    close();
+    show (dynamic_cast<PlovexEditor*> (processor->createEditorIfNeeded()));
+    return *editor;
+}
+
+void EditorFixture::show (PlovexEditor* created)
+{
+    editor.reset (created);
+    window = std::make_unique<HostWindow> (*editor);
+    mouse = std::make_unique<Mouse> (*window);
+}
+
+void EditorFixture::close()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    mouse.reset();
+    window.reset();
+
+    if (editor != nullptr)
+    {
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+}
+
+juce::RangedAudioParameter& EditorFixture::parameter (Plovex::Parameter::Index index)
+{
+    return *processor->parameterState.getParameter (Plovex::Parameter::IDS[index]);
+}
+
+void EditorFixture::automate (Plovex::Parameter::Index index, float plainValue)
+{
+    auto& p = parameter (index);
+    p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+}
+
+Knob& EditorFixture::knob (Plovex::Parameter::Index index)
+{
+    for (auto* k : editor->knobs)
+        if (k->getComponentID() == Plovex::Parameter::IDS[index])
+            return *k;
+
+    throw std::logic_error ("no knob for that parameter");
+}
+
+Toggle& EditorFixture::toggle (Plovex::Parameter::Index index)
+{
+    for (auto* t : editor->toggles)
+        if (t->getComponentID() == Plovex::Parameter::IDS[index])
+            return *t;
+
+    throw std::logic_error ("no toggle for that parameter");
+}
+
+//==============================================================================
+void forgetUserSettings()
+{
+    const auto file = UserSettings::getDefaultFile();
+    file.getParentDirectory().deleteRecursively();
+    file.getParentDirectory().deleteFile();
+    BaseEditor::setWindowScale (1.0f);
+}
+
+void writeUserSettings (const std::string& bytes)
+{
+    const auto file = UserSettings::getDefaultFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.data(), bytes.size());
+}
+} // namespace QLM::Test
