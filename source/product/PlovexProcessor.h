@@ -15,6 +15,7 @@ public:
     ~PlovexProcessor() override;
 
     juce::AudioProcessorEditor* createEditor() override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
     void createParameters() override;
     void createPresets() override;
 

@@ -1,4 +1,3 @@
-#include "product/PlovexParameters.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +6,9 @@ using QLM::Test::RecordingProcessor;
 
 namespace
 {
-/** The framework keeps its parameter entries sorted by ID. */
-juce::StringArray idsInTreeOrder()
-{
-    juce::StringArray ids (QLM::Plovex::Parameter::IDS, QLM::Plovex::Parameter::count);
-    ids.add (QLM::Plovex::Parameter::gainReductionId);
-    ids.sort (false);
-    return ids;
-}
+const char* const idsInTreeOrder[] = { "Attack", "Auto Fast", "External Sidechain", "Gain Reduction", "Input gain",
+                                       "Link", "Meter Mode", "Mix", "Output Gain", "Power", "Ratio", "Release",
+                                       "Sidechain Highpass" };
 
 juce::MemoryBlock save (juce::AudioProcessor& processor)
 {
@@ -91,14 +85,13 @@ TEST (StoredState, DefaultInstanceWritesTheEnvelopeAndOneLineOfXml)
     auto parsed = juce::parseXML (xml);
     ASSERT_NE (parsed, nullptr);
     ASSERT_EQ (parsed->getNumChildElements(), 13);
-    const auto ids = idsInTreeOrder();
     for (int i = 0; i < 13; ++i)
     {
         const auto* child = parsed->getChildElement (i);
         EXPECT_EQ (child->getTagName(), "PARAM");
         EXPECT_EQ (child->getAttributeName (0), "id");
         EXPECT_EQ (child->getAttributeName (1), "value");
-        EXPECT_EQ (child->getStringAttribute ("id"), ids[i]);
+        EXPECT_EQ (child->getStringAttribute ("id"), idsInTreeOrder[i]);
     }
 }
 

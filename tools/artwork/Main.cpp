@@ -7,7 +7,7 @@
 
 namespace
 {
-using namespace QLM::Artwork;
+using namespace plovex::artwork;
 
 constexpr const char* usage =
     "usage: plovex_artwork --fonts DIR [--out DIR] [--check DIR] [--preview DIR]\n"

@@ -11,7 +11,7 @@
 
 namespace
 {
-using namespace QLM::Curves;
+using namespace plovex::curves;
 using juce::Colour;
 
 constexpr const char* usage =

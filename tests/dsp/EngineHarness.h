@@ -1,7 +1,6 @@
 #pragma once
 
 #include "product/PlovexDsp.h"
-#include "product/PlovexParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +18,21 @@ inline BaseProcessor& noOwner()
     return *reinterpret_cast<BaseProcessor*> (storage);
 }
 
-namespace Parameter = Plovex::Parameter;
+enum Parameter
+{
+    Power,
+    Link,
+    ExternalSidechain,
+    AutoFast,
+    Ratio,
+    MeterMode,
+    InputGain,
+    OutputGain,
+    Attack,
+    Release,
+    SidechainHighpass,
+    Mix
+};
 
 struct Setting
 {
