@@ -12,7 +12,7 @@
 // each engine case's real-time factor (seconds of audio per CPU second) and its CPU
 // cost relative to the kernel at the same rate.
 
-#include "product/PlovexDsp.h"
+#include "support/EngineHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,12 +27,7 @@
 namespace
 {
 constexpr int blockSize = 512;
-
-QLM::BaseProcessor& noOwner()
-{
-    alignas (64) static char storage[64] {};
-    return *reinterpret_cast<QLM::BaseProcessor*> (storage);
-}
+namespace Parameter = QLM::Plovex::Parameter;
 
 std::vector<float> material (double rate, int length, int seed)
 {
@@ -52,14 +47,13 @@ std::vector<float> material (double rate, int length, int seed)
 struct EngineRig
 {
     EngineRig (double rate, int inputs, bool sidechain)
-        : engine (std::make_unique<QLM::PlovexDsp> (noOwner())),
+        : engine (QLM::Test::makeEngine (rate, inputs, 2,
+                                         { { Parameter::inputGain, 0.85f }, // into compression
+                                           { Parameter::ratio, 2.0f },      // 8:1
+                                           { Parameter::externalSidechain, sidechain ? 1.0f : 0.0f } },
+                                         blockSize)),
           numInputs (inputs)
     {
-        engine->prepareToPlay (rate, blockSize, { 2, inputs - 2, 2 });
-        engine->parameterChanged (6, 0.85f); // input gain: into compression
-        engine->parameterChanged (4, 2.0f);  // 8:1
-        engine->parameterChanged (2, sidechain ? 1.0f : 0.0f);
-        engine->prepareToPlay (rate, blockSize, { 2, inputs - 2, 2 });
 
         for (int c = 0; c < inputs; ++c)
             source.push_back (material (rate, (int) rate, c + 1));
@@ -235,7 +229,7 @@ void silenceAfterLoudBenchmark (benchmark::State& state)
 {
     const double rate = 44100.0;
     EngineRig rig (rate, 2, false);
-    rig.engine->parameterChanged (9, 1.0f); // fastest release: the voltages decay soonest
+    rig.engine->parameterChanged (Parameter::release, 1.0f); // fastest release: the voltages decay soonest
     for (int i = 0; i < (int) (rate / blockSize); ++i)
         rig.block();
 

@@ -221,16 +221,19 @@ juce::AudioProcessorEditor* BaseProcessor::createEditor()
 
 bool BaseProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
+    // Our processors run a mono or stereo main bus in each direction, chosen apart
+    // (a mono input plays on both outputs of a stereo one), and an optional sidechain
+    // of at most two channels.
     const auto in = layout.getMainInputChannelSet();
     const auto out = layout.getMainOutputChannelSet();
 
-    if (in.isDisabled() || out.isDisabled())
+    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty() || in.isDisabled() || out.isDisabled())
         return false;
 
     if (in.size() > 2 || out.size() > 2)
         return false;
 
-    return in == out;
+    return layout.inputBuses.size() < 2 || layout.getChannelSet (true, 1).size() <= 2;
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "../dsp/Lanes.h"
 #include "../dsp/Oversampler.h"
 #include "../dsp/SmoothedControls.h"
+#include "PlovexParameters.h"
 #include "PlovexNeedle.h"
 
 #include <atomic>
@@ -37,7 +38,6 @@ public:
     static constexpr int maxChannels = 8;
     static constexpr int maxProcessedChannels = 4;
     static constexpr int maxGroups = maxProcessedChannels / 2;
-    static constexpr int numParameters = 12;
     static constexpr int dryDelayLength = 32;
     static constexpr int smoothedCount = 17;
 

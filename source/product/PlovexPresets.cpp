@@ -1,3 +1,4 @@
+#include "PlovexParameters.h"
 #include "PlovexProcessor.h"
 
 namespace QLM
@@ -7,11 +8,12 @@ namespace
 struct FactoryPreset
 {
     const char* name;
-    float values[12]; // normalised, by parameter index
+    float values[Plovex::Parameter::count]; // normalised, by parameter index
 };
 
-// Power, Link, External Sidechain, Auto Fast, Ratio, Meter Mode,
-// Input gain, Output Gain, Attack, Release, Sidechain Highpass, Mix.
+// Values in the order of Plovex::Parameter: Power, Link, External Sidechain,
+// Auto Fast, Ratio, Meter Mode, Input gain, Output Gain, Attack, Release,
+// Sidechain Highpass, Mix.
 constexpr FactoryPreset factoryPresets[] = {
     { "Default",    { 1, 1, 0, 0, 0.2f, 0.5f, 0.555f,    0.555f,    0.5f,      0.5f,   0.0f,   1.0f } },
     { "Smooth",     { 1, 1, 0, 0, 0.4f, 0.5f, 0.5f,      0.668853f, 0.833333f, 0.0f,   0.0f,   1.0f } },
@@ -29,7 +31,7 @@ void PlovexProcessor::createPresets()
     {
         auto& preset = presets[numPresets++];
         preset.name = factory.name;
-        preset.numValues = 12;
+        preset.numValues = Plovex::Parameter::count;
 
         for (int k = 0; k < preset.numValues; ++k)
             preset.values[k] = factory.values[k];

@@ -59,23 +59,6 @@ juce::AudioProcessorEditor* PlovexProcessor::createEditor()
     return new PlovexEditor (*this);
 }
 
-bool PlovexProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
-{
-    if (layout.inputBuses.isEmpty() || layout.getMainInputChannelSet().isDisabled())
-        return false;
-
-    if (layout.outputBuses.isEmpty() || layout.getMainOutputChannelSet().isDisabled())
-        return false;
-
-    if (layout.getMainInputChannelSet().size() > 2)
-        return false;
-
-    if (layout.inputBuses.size() > 1 && layout.getChannelSet (true, 1).size() > 2)
-        return false;
-
-    return layout.getMainOutputChannelSet().size() <= 2;
-}
-
 void PlovexProcessor::createParameters()
 {
     using namespace Plovex;

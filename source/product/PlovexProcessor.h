@@ -15,7 +15,6 @@ public:
     ~PlovexProcessor() override;
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
     void createParameters() override;
     void createPresets() override;
 

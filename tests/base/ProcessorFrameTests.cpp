@@ -1,33 +1,16 @@
 #include "support/AllocationCounter.h"
+#include "support/BusLayouts.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
 using QLM::PlovexProcessor;
+using QLM::Test::layoutOf;
 using QLM::Test::RecordingProcessor;
+using QLM::Test::setOf;
 
 namespace
 {
-juce::AudioChannelSet setOf (int channels)
-{
-    switch (channels)
-    {
-        case 0: return juce::AudioChannelSet::disabled();
-        case 1: return juce::AudioChannelSet::mono();
-        case 2: return juce::AudioChannelSet::stereo();
-        default: return juce::AudioChannelSet::discreteChannels (channels);
-    }
-}
-
-juce::AudioProcessor::BusesLayout layoutOf (int in, int out, int sidechain)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (setOf (in));
-    layout.inputBuses.add (setOf (sidechain));
-    layout.outputBuses.add (setOf (out));
-    return layout;
-}
-
 template <typename Sample>
 void expectImpulseAt32 (juce::AudioProcessor& processor, bool bypassed)
 {

@@ -1,3 +1,5 @@
+#include "product/PlovexParameters.h"
+#include "support/BusLayouts.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +22,6 @@ struct HostView : juce::AudioProcessorParameter::Listener
     float last = -1.0f;
 };
 
-const char* const engineParameterIds[] = { "Power", "Link", "External Sidechain", "Auto Fast", "Ratio", "Meter Mode",
-                                           "Input gain", "Output Gain", "Attack", "Release", "Sidechain Highpass", "Mix" };
 } // namespace
 
 TEST (Registry, RegistersTwelveEngineParametersInOrderAndOneHostMeter)
@@ -32,7 +32,7 @@ TEST (Registry, RegistersTwelveEngineParametersInOrderAndOneHostMeter)
     EXPECT_EQ (p.processor->hostMeterIds[0], "Gain Reduction");
 
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ (p.processor->parameterIds[i], engineParameterIds[i]);
+        EXPECT_EQ (p.processor->parameterIds[i], QLM::Plovex::Parameter::IDS[i]);
 
     const auto& all = p.processor->getParameters();
     ASSERT_EQ (all.size(), 13);
@@ -43,7 +43,7 @@ TEST (Registry, RegistersTwelveEngineParametersInOrderAndOneHostMeter)
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
         ASSERT_NE (parameter, nullptr);
-        EXPECT_EQ (parameter->getParameterID(), engineParameterIds[i - 1]);
+        EXPECT_EQ (parameter->getParameterID(), QLM::Plovex::Parameter::IDS[i - 1]);
         EXPECT_EQ (parameter->getVersionHint(), 1);
         EXPECT_EQ (parameter->getCategory(), juce::AudioProcessorParameter::genericParameter);
         EXPECT_TRUE (parameter->isAutomatable());
@@ -141,13 +141,7 @@ TEST (Registry, PreparationForcesAFullResendOnlyWhenSettingsChange)
     };
 
     const auto setBuses = [] (juce::AudioProcessor& processor, int main, int sidechain) {
-        const auto setOf = [] (int n) {
-            return n == 0 ? juce::AudioChannelSet::disabled() : n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        };
-        auto layout = processor.getBusesLayout();
-        layout.inputBuses.getReference (0) = setOf (main);
-        layout.inputBuses.getReference (1) = setOf (sidechain);
-        return processor.setBusesLayout (layout);
+        return processor.setBusesLayout (QLM::Test::layoutOf (main, 2, sidechain));
     };
 
     for (const auto& c : cases)

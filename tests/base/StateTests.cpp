@@ -1,3 +1,4 @@
+#include "product/PlovexParameters.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,14 @@ using QLM::Test::RecordingProcessor;
 
 namespace
 {
-const char* const idsInTreeOrder[] = { "Attack", "Auto Fast", "External Sidechain", "Gain Reduction", "Input gain",
-                                       "Link", "Meter Mode", "Mix", "Output Gain", "Power", "Ratio", "Release",
-                                       "Sidechain Highpass" };
+/** The framework keeps its parameter entries sorted by ID. */
+juce::StringArray idsInTreeOrder()
+{
+    juce::StringArray ids (QLM::Plovex::Parameter::IDS, QLM::Plovex::Parameter::count);
+    ids.add (QLM::Plovex::Parameter::gainReductionId);
+    ids.sort (false);
+    return ids;
+}
 
 juce::MemoryBlock save (juce::AudioProcessor& processor)
 {
@@ -85,13 +91,14 @@ TEST (StoredState, DefaultInstanceWritesTheEnvelopeAndOneLineOfXml)
     auto parsed = juce::parseXML (xml);
     ASSERT_NE (parsed, nullptr);
     ASSERT_EQ (parsed->getNumChildElements(), 13);
+    const auto ids = idsInTreeOrder();
     for (int i = 0; i < 13; ++i)
     {
         const auto* child = parsed->getChildElement (i);
         EXPECT_EQ (child->getTagName(), "PARAM");
         EXPECT_EQ (child->getAttributeName (0), "id");
         EXPECT_EQ (child->getAttributeName (1), "value");
-        EXPECT_EQ (child->getStringAttribute ("id"), idsInTreeOrder[i]);
+        EXPECT_EQ (child->getStringAttribute ("id"), ids[i]);
     }
 }
 

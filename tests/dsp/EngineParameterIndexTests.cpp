@@ -1,7 +1,7 @@
 // What the engine does with a parameter change it cannot use: an index outside its
 // twelve parameters, or a value that is not finite. Nothing it steers may move.
 
-#include "EngineHarness.h"
+#include "support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,10 @@ std::array<double, PlovexDsp::smoothedCount> targetsOf (const PlovexDsp& engine)
 
 /** Settings away from the defaults on every parameter, so that a change handed to
     the wrong slot or a reset to a default shows. */
-const std::vector<Setting> away { { Power, 0.0f },     { Link, 0.0f },      { ExternalSidechain, 1.0f },
-                                  { AutoFast, 1.0f },  { Ratio, 3.0f },     { MeterMode, 2.0f },
-                                  { InputGain, 0.8f }, { OutputGain, 0.3f }, { Attack, 0.2f },
-                                  { Release, 0.9f },   { SidechainHighpass, 0.7f }, { Mix, 0.4f } };
+const std::vector<Setting> away { { Parameter::power, 0.0f },     { Parameter::link, 0.0f },      { Parameter::externalSidechain, 1.0f },
+                                  { Parameter::autoFast, 1.0f },  { Parameter::ratio, 3.0f },     { Parameter::meterMode, 2.0f },
+                                  { Parameter::inputGain, 0.8f }, { Parameter::outputGain, 0.3f }, { Parameter::attack, 0.2f },
+                                  { Parameter::release, 0.9f },   { Parameter::sidechainHighpass, 0.7f }, { Parameter::mix, 0.4f } };
 } // namespace
 
 TEST (EngineParameterIndex, UnusableChangesLeaveEveryTargetAlone)
@@ -46,9 +46,9 @@ TEST (EngineParameterIndex, UnusableChangesLeaveEveryTargetAlone)
 
     const Setting unusable[] = {
         { -1, 0.0f }, { -1, 1.0f }, { 12, 0.0f }, { 12, 1.0f }, { 1000, 0.5f }, { -1000, 0.5f },
-        { Power, nan }, { Link, inf }, { ExternalSidechain, inf }, { AutoFast, nan }, { Ratio, -inf },
-        { MeterMode, nan }, { InputGain, nan }, { OutputGain, inf }, { Attack, -inf }, { Release, nan },
-        { SidechainHighpass, inf }, { Mix, nan }, { 12, nan }, { -1, inf }
+        { Parameter::power, nan }, { Parameter::link, inf }, { Parameter::externalSidechain, inf }, { Parameter::autoFast, nan }, { Parameter::ratio, -inf },
+        { Parameter::meterMode, nan }, { Parameter::inputGain, nan }, { Parameter::outputGain, inf }, { Parameter::attack, -inf }, { Parameter::release, nan },
+        { Parameter::sidechainHighpass, inf }, { Parameter::mix, nan }, { 12, nan }, { -1, inf }
     };
 
     for (const bool defaults : { true, false })
@@ -75,11 +75,11 @@ TEST (EngineParameterIndex, UsableChangesStillArriveAfterUnusableOnes)
     // and for its neighbours across the ends of the index range is taken as usual.
     auto engine = makeEngine (48000, 2, 2);
     engine->parameterChanged (-1, 0.0f);
-    engine->parameterChanged (12, 0.0f);
-    engine->parameterChanged (Mix, std::numeric_limits<float>::quiet_NaN());
+    engine->parameterChanged (Parameter::count, 0.0f);
+    engine->parameterChanged (Parameter::mix, std::numeric_limits<float>::quiet_NaN());
 
-    engine->parameterChanged (Power, 0.0f);
-    engine->parameterChanged (Mix, 0.25f);
+    engine->parameterChanged (Parameter::power, 0.0f);
+    engine->parameterChanged (Parameter::mix, 0.25f);
     EXPECT_EQ (engine->getTarget (PlovexDsp::power), 0.0);
     EXPECT_EQ (engine->getTarget (PlovexDsp::mix), 0.25);
 }

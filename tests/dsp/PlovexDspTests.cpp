@@ -1,7 +1,7 @@
 // The engine's behaviour at its edges: latency, gain structure, switches, meters,
 // layouts, preparation and bad input.
 
-#include "EngineHarness.h"
+#include "support/EngineHarness.h"
 
 #include "dsp/FilterDesign.h"
 
@@ -19,7 +19,7 @@ namespace
 const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
 
 /** Ratio 1:1 and both gains at 0 dB: the gain stages stay linear and neutral. */
-const std::vector<Setting> neutral { { Ratio, 0.0f }, { InputGain, 1.0f }, { OutputGain, 1.0f } };
+const std::vector<Setting> neutral { { Parameter::ratio, 0.0f }, { Parameter::inputGain, 1.0f }, { Parameter::outputGain, 1.0f } };
 
 bool allFinite (const Channels& c)
 {
@@ -129,8 +129,8 @@ TEST (PlovexDsp, ChainGainAtDefaults)
 
 TEST (PlovexDsp, PowerOffAndMixZeroGiveTheInputDelayedByThirtyTwo)
 {
-    const std::vector<Setting> settings[] = { { { Power, 0.0f }, { InputGain, 1.0f } },
-                                                        { { Mix, 0.0f }, { InputGain, 1.0f }, { Ratio, 5.0f } } };
+    const std::vector<Setting> settings[] = { { { Parameter::power, 0.0f }, { Parameter::inputGain, 1.0f } },
+                                                        { { Parameter::mix, 0.0f }, { Parameter::inputGain, 1.0f }, { Parameter::ratio, 5.0f } } };
 
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
         for (const auto& s : settings)
@@ -146,7 +146,7 @@ TEST (PlovexDsp, PowerOffAndMixZeroGiveTheInputDelayedByThirtyTwo)
         }
 
     // With Mix 0 the detector still runs and the meters move.
-    auto engine = makeEngine (44100, 2, 2, { { Mix, 0.0f }, { InputGain, 1.0f }, { Ratio, 5.0f } });
+    auto engine = makeEngine (44100, 2, 2, { { Parameter::mix, 0.0f }, { Parameter::inputGain, 1.0f }, { Parameter::ratio, 5.0f } });
     render (*engine, { sine (1000, 0.5, 44100, 4410), sine (1000, 0.5, 44100, 4410) });
     EXPECT_GT (engine->getHostMeterValue (0), 0.3);
     EXPECT_LT (engine->getMeterValue (0), 0.69);
@@ -154,8 +154,8 @@ TEST (PlovexDsp, PowerOffAndMixZeroGiveTheInputDelayedByThirtyTwo)
 
 TEST (PlovexDsp, PowerOffGlidesToTheDryPathInFiftyMilliseconds)
 {
-    auto engine = makeEngine (48000, 1, 1, { { InputGain, 1.0f } });
-    engine->parameterChanged (Power, 0.0f);
+    auto engine = makeEngine (48000, 1, 1, { { Parameter::inputGain, 1.0f } });
+    engine->parameterChanged (Parameter::power, 0.0f);
     render (*engine, { std::vector<double> (2400, 0.0) }); // 50 ms
     EXPECT_NEAR (engine->getSmoothed (PlovexDsp::power), std::exp (-1.0), 1e-4);
     EXPECT_EQ (engine->getTarget (PlovexDsp::power), 0.0);
@@ -177,9 +177,9 @@ TEST (PlovexDsp, NoGainReductionAtRatioOneOrWithLinkedInvertedChannels)
         bool reduces;
     };
     const Case cases[] = {
-        { "ratio 1:1", { { Ratio, 0.0f }, { InputGain, 1.0f }, { AutoFast, 1.0f } }, false },
-        { "linked, inverted", { { Ratio, 5.0f }, { InputGain, 1.0f }, { Link, 1.0f } }, false },
-        { "unlinked, inverted", { { Ratio, 5.0f }, { InputGain, 1.0f }, { Link, 0.0f } }, true },
+        { "ratio 1:1", { { Parameter::ratio, 0.0f }, { Parameter::inputGain, 1.0f }, { Parameter::autoFast, 1.0f } }, false },
+        { "linked, inverted", { { Parameter::ratio, 5.0f }, { Parameter::inputGain, 1.0f }, { Parameter::link, 1.0f } }, false },
+        { "unlinked, inverted", { { Parameter::ratio, 5.0f }, { Parameter::inputGain, 1.0f }, { Parameter::link, 0.0f } }, true },
     };
 
     for (const auto& c : cases)
@@ -211,7 +211,7 @@ TEST (PlovexDsp, NoGainReductionAtRatioOneOrWithLinkedInvertedChannels)
 TEST (PlovexDsp, AutoFastVoltageDecaysOverTwoPointTwoSeconds)
 {
     const double rate = 48000.0;
-    auto engine = makeEngine (rate, 1, 1, { { AutoFast, 1.0f }, { Ratio, 5.0f }, { InputGain, 1.0f }, { Release, 1.0f } });
+    auto engine = makeEngine (rate, 1, 1, { { Parameter::autoFast, 1.0f }, { Parameter::ratio, 5.0f }, { Parameter::inputGain, 1.0f }, { Parameter::release, 1.0f } });
     render (*engine, { sine (500, 1.0, rate, (int) rate) });
     render (*engine, { std::vector<double> ((size_t) (rate / 10), 0.0) }); // the key high-pass settles
 
@@ -228,7 +228,7 @@ TEST (PlovexDsp, AutoFastVoltageDecaysOverTwoPointTwoSeconds)
     EXPECT_GT (engine->getHostMeterValue (0), 0.05); // still visibly compressing
 
     // Switching auto-fast off (after its glide) forces the auto voltage to zero.
-    engine->parameterChanged (AutoFast, 0.0f);
+    engine->parameterChanged (Parameter::autoFast, 0.0f);
     render (*engine, { std::vector<double> ((size_t) rate, 0.0) });
     EXPECT_LT (engine->getAutoControlVoltage (0), 1e-12);
 }
@@ -255,7 +255,7 @@ TEST (PlovexDsp, SidechainHighPassDesignsAtTheOversampledRate)
 
     for (const auto& c : cases)
     {
-        auto engine = makeEngine (c.rate, 2, 2, { { SidechainHighpass, (float) c.value } });
+        auto engine = makeEngine (c.rate, 2, 2, { { Parameter::sidechainHighpass, (float) c.value } });
         const auto expected = DSP::firstOrderHighPass (c.hertz, c.rate * engine->getOversampling());
         EXPECT_DOUBLE_EQ (engine->getSmoothed (PlovexDsp::sidechainB0), expected.b0);
         EXPECT_DOUBLE_EQ (engine->getSmoothed (PlovexDsp::sidechainA1), expected.a1);
@@ -267,26 +267,26 @@ TEST (PlovexDsp, SidechainHighPassDesignsAtTheOversampledRate)
 TEST (PlovexDsp, SwitchThresholds)
 {
     auto engine = makeEngine (48000, 2, 2);
-    engine->parameterChanged (Link, 0.5f);
-    engine->parameterChanged (Power, 0.5f);
-    engine->parameterChanged (ExternalSidechain, 0.5f);
+    engine->parameterChanged (Parameter::link, 0.5f);
+    engine->parameterChanged (Parameter::power, 0.5f);
+    engine->parameterChanged (Parameter::externalSidechain, 0.5f);
     EXPECT_EQ (engine->getTarget (PlovexDsp::link), 1.0);
     EXPECT_EQ (engine->getTarget (PlovexDsp::power), 0.0);
     EXPECT_EQ (engine->getTarget (PlovexDsp::externalKey), 0.0);
 
     const double attackBefore = engine->getTarget (PlovexDsp::attackRate);
     const double releaseBefore = engine->getTarget (PlovexDsp::releaseRate);
-    engine->parameterChanged (AutoFast, 0.5f); // off
+    engine->parameterChanged (Parameter::autoFast, 0.5f); // off
     EXPECT_EQ (engine->getTarget (PlovexDsp::autoAttackRate), 0.0);
-    engine->parameterChanged (AutoFast, 1.0f);
+    engine->parameterChanged (Parameter::autoFast, 1.0f);
     EXPECT_GT (engine->getTarget (PlovexDsp::autoAttackRate), 0.0);
     EXPECT_LT (engine->getTarget (PlovexDsp::autoReleaseRate), 1e-5);
     EXPECT_EQ (engine->getTarget (PlovexDsp::attackRate), attackBefore);
     EXPECT_EQ (engine->getTarget (PlovexDsp::releaseRate), releaseBefore);
 
-    engine->parameterChanged (InputGain, 0.0f);
+    engine->parameterChanged (Parameter::inputGain, 0.0f);
     EXPECT_EQ (engine->getTarget (PlovexDsp::inputGain), 0.0);
-    engine->parameterChanged (Ratio, 4.9f); // truncated: 20:1
+    engine->parameterChanged (Parameter::ratio, 4.9f); // truncated: 20:1
     EXPECT_NEAR (engine->getTarget (PlovexDsp::ratioSend), 0.25394575143687975, 1e-15);
     engine->parameterChanged (42, 1.0f); // ignored
     engine->parameterChanged (-1, 1.0f);
@@ -294,21 +294,21 @@ TEST (PlovexDsp, SwitchThresholds)
 
 TEST (PlovexDsp, NewRateRestoresDefaultsTakesTheFirstValuesAtOnceThenGlides)
 {
-    auto engine = makeEngine (44100, 2, 2, { { InputGain, 1.0f }, { Ratio, 0.0f }, { Mix, 0.3f } });
+    auto engine = makeEngine (44100, 2, 2, { { Parameter::inputGain, 1.0f }, { Parameter::ratio, 0.0f }, { Parameter::mix, 0.3f } });
     engine->prepareToPlay (96000, 512, { 2, 0, 2 });
     EXPECT_NEAR (engine->getSmoothed (PlovexDsp::inputGain), 0.06287818820782809, 1e-15);
     EXPECT_NEAR (engine->getSmoothed (PlovexDsp::ratioSend), 0.09507818663645744, 1e-15);
     EXPECT_EQ (engine->getSmoothed (PlovexDsp::mix), 1.0);
 
     // What the frame re-sends before the first block is in force from its first sample...
-    engine->parameterChanged (Mix, 0.0f);
-    engine->parameterChanged (InputGain, 1.0f);
+    engine->parameterChanged (Parameter::mix, 0.0f);
+    engine->parameterChanged (Parameter::inputGain, 1.0f);
     render (*engine, { std::vector<double> (1, 0.0), std::vector<double> (1, 0.0) });
     EXPECT_EQ (engine->getSmoothed (PlovexDsp::mix), 0.0);
     EXPECT_EQ (engine->getSmoothed (PlovexDsp::inputGain), 1.0);
 
     // ... and later changes glide with the 50 ms time constant.
-    engine->parameterChanged (Mix, 1.0f);
+    engine->parameterChanged (Parameter::mix, 1.0f);
     render (*engine, { std::vector<double> (4800, 0.0), std::vector<double> (4800, 0.0) }); // 50 ms
     EXPECT_NEAR (engine->getSmoothed (PlovexDsp::mix), 1.0 - std::exp (-1.0), 1e-4);
 }
@@ -316,8 +316,8 @@ TEST (PlovexDsp, NewRateRestoresDefaultsTakesTheFirstValuesAtOnceThenGlides)
 TEST (PlovexDsp, RepeatedPreparationStartsFromSilence)
 {
     // Including the key copies' amplifier state: external key on without a sidechain bus.
-    const std::vector<Setting> settings[] = { { { InputGain, 0.9f }, { Ratio, 4.0f } },
-                                                        { { InputGain, 0.9f }, { ExternalSidechain, 1.0f } } };
+    const std::vector<Setting> settings[] = { { { Parameter::inputGain, 0.9f }, { Parameter::ratio, 4.0f } },
+                                                        { { Parameter::inputGain, 0.9f }, { Parameter::externalSidechain, 1.0f } } };
 
     for (const auto& s : settings)
         for (const int inputs : { 2, 4 })
@@ -343,10 +343,10 @@ TEST (PlovexDsp, NeedleRestsAtGainReductionZeroAndMovesLikeAVuMeter)
 {
     const double rate = 48000.0;
     EXPECT_FLOAT_EQ ((float) makeEngine (rate, 2, 2)->getMeterValue (0), 0.7f); // GR mode rests at 0.7
-    EXPECT_EQ (makeEngine (rate, 2, 2, { { MeterMode, 0.0f } })->getMeterValue (0), 0.0);
+    EXPECT_EQ (makeEngine (rate, 2, 2, { { Parameter::meterMode, 0.0f } })->getMeterValue (0), 0.0);
 
     // A step into the "In" meter: 0.1 constant reads 0.1 * 5.0119 at the end.
-    auto engine = makeEngine (rate, 1, 1, { { MeterMode, 0.0f } });
+    auto engine = makeEngine (rate, 1, 1, { { Parameter::meterMode, 0.0f } });
     const double target = 0.1 * 5.011872336;
     double largest = 0.0;
     int at63 = -1, at99 = -1;
@@ -369,7 +369,7 @@ TEST (PlovexDsp, NeedleRestsAtGainReductionZeroAndMovesLikeAVuMeter)
     EXPECT_FLOAT_EQ ((float) engine->getMeterValue (0), (float) target);
 
     // Full scale in "In" mode: the reading passes 1 and the query clamps it.
-    auto loud = makeEngine (rate, 1, 1, { { MeterMode, 0.0f } });
+    auto loud = makeEngine (rate, 1, 1, { { Parameter::meterMode, 0.0f } });
     render (*loud, { std::vector<double> ((size_t) rate, 1.0) });
     EXPECT_GT (loud->getNeedle(), 1.0);
     EXPECT_EQ (loud->getMeterValue (0), 1.0);
@@ -377,13 +377,13 @@ TEST (PlovexDsp, NeedleRestsAtGainReductionZeroAndMovesLikeAVuMeter)
 
 TEST (PlovexDsp, MetersReadZeroWithPowerOffOrAnotherIndex)
 {
-    auto engine = makeEngine (44100, 2, 2, { { Power, 0.0f }, { InputGain, 1.0f }, { Ratio, 5.0f } });
+    auto engine = makeEngine (44100, 2, 2, { { Parameter::power, 0.0f }, { Parameter::inputGain, 1.0f }, { Parameter::ratio, 5.0f } });
     render (*engine, { sine (300, 1.0, 44100, 8820), sine (300, 1.0, 44100, 8820) });
     EXPECT_EQ (engine->getMeterValue (0), 0.0);
     EXPECT_EQ (engine->getHostMeterValue (0), 0.0);
     EXPECT_GT (engine->getControlVoltage (0), 0.1); // the model kept running
 
-    engine->parameterChanged (Power, 1.0f);
+    engine->parameterChanged (Parameter::power, 1.0f);
     EXPECT_GT (engine->getHostMeterValue (0), 0.0);
     EXPECT_LE (engine->getHostMeterValue (0), 1.0);
     EXPECT_EQ (engine->getHostMeterValue (1), 0.0);
@@ -396,7 +396,7 @@ TEST (PlovexDsp, FloatAndDoublePathsAgree)
     {
         const int outputs = std::min (inputs, 2);
         const double rate = 44100.0;
-        const std::vector<Setting> s = { { InputGain, 0.8f }, { ExternalSidechain, 1.0f }, { Ratio, 3.0f } };
+        const std::vector<Setting> s = { { Parameter::inputGain, 0.8f }, { Parameter::externalSidechain, 1.0f }, { Parameter::ratio, 3.0f } };
         auto a = makeEngine (rate, inputs, outputs, s);
         auto b = makeEngine (rate, inputs, outputs, s);
 
@@ -435,13 +435,13 @@ TEST (PlovexDsp, StereoSidechainKeysTheMainChannels)
     const auto loud = sine (100, 1.0, rate, length);
     const Channels in { quiet, quiet, loud, loud };
 
-    auto keyed = makeEngine (rate, 4, 2, { { ExternalSidechain, 1.0f }, { InputGain, 1.0f }, { Ratio, 5.0f } });
+    auto keyed = makeEngine (rate, 4, 2, { { Parameter::externalSidechain, 1.0f }, { Parameter::inputGain, 1.0f }, { Parameter::ratio, 5.0f } });
     render (*keyed, in);
     EXPECT_GT (keyed->getHostMeterValue (0), 0.5);
 
     // Key off: the sidechain is ignored entirely.
-    auto ignoring = makeEngine (rate, 4, 2, { { InputGain, 1.0f }, { Ratio, 5.0f } });
-    auto silentKey = makeEngine (rate, 4, 2, { { InputGain, 1.0f }, { Ratio, 5.0f } });
+    auto ignoring = makeEngine (rate, 4, 2, { { Parameter::inputGain, 1.0f }, { Parameter::ratio, 5.0f } });
+    auto silentKey = makeEngine (rate, 4, 2, { { Parameter::inputGain, 1.0f }, { Parameter::ratio, 5.0f } });
     const Channels withoutKey { quiet, quiet, std::vector<double> ((size_t) length, 0.0), std::vector<double> ((size_t) length, 0.0) };
     EXPECT_EQ (render (*ignoring, in), render (*silentKey, withoutKey));
     EXPECT_EQ (ignoring->getHostMeterValue (0), 0.0);
@@ -452,7 +452,7 @@ TEST (PlovexDsp, LayoutsWriteOnlyTheirOwnOutputs)
     const double rate = 44100.0;
     // Mono in, stereo out: the processed mono plays on both outputs, whatever stale
     // contents the host left in the output-only channel.
-    auto engine = makeEngine (rate, 1, 2, { { InputGain, 1.0f } });
+    auto engine = makeEngine (rate, 1, 2, { { Parameter::inputGain, 1.0f } });
     std::vector<double> in (512, 0.25), second (512, 7.0);
     double* channels[2] = { in.data(), second.data() };
     engine->processDouble (512, channels, channels);
@@ -460,7 +460,7 @@ TEST (PlovexDsp, LayoutsWriteOnlyTheirOwnOutputs)
     EXPECT_NE (in[100], 0.25);
 
     // Mono in and out is a complete compressor of its own.
-    auto mono = makeEngine (rate, 1, 1, { { InputGain, 1.0f }, { Ratio, 5.0f } });
+    auto mono = makeEngine (rate, 1, 1, { { Parameter::inputGain, 1.0f }, { Parameter::ratio, 5.0f } });
     const auto out = render (*mono, { sine (200, 1.0, rate, 22050) });
     EXPECT_GT (mono->getHostMeterValue (0), 0.5);
     EXPECT_TRUE (allFinite (out));
@@ -480,7 +480,7 @@ TEST (PlovexDsp, LayoutsWriteOnlyTheirOwnOutputs)
 TEST (PlovexDsp, BypassSharesTheDryDelay)
 {
     const double rate = 48000.0;
-    auto engine = makeEngine (rate, 2, 2, { { Power, 0.0f } });
+    auto engine = makeEngine (rate, 2, 2, { { Parameter::power, 0.0f } });
     const int length = 2048;
     Channels in { programme (rate, length, 1), programme (rate, length, 2) };
     Channels io = in;
@@ -517,7 +517,7 @@ TEST (PlovexDsp, NonFiniteInputNeverPoisonsTheModel)
     for (const double value : bad)
         for (const int inputs : { 2, 4 })
         {
-            const std::vector<Setting> s = { { InputGain, 0.9f }, { ExternalSidechain, 1.0f }, { MeterMode, 0.0f } };
+            const std::vector<Setting> s = { { Parameter::inputGain, 0.9f }, { Parameter::externalSidechain, 1.0f }, { Parameter::meterMode, 0.0f } };
             auto engine = makeEngine (rate, inputs, 2, s);
             auto reference = makeEngine (rate, inputs, 2, s);
 
@@ -549,7 +549,7 @@ TEST (PlovexDsp, ExtremeFiniteInputStaysFinite)
     const double rate = 48000.0;
     for (const double level : { (double) FLT_MAX, 1e300, DBL_MAX })
     {
-        auto engine = makeEngine (rate, 2, 2, { { InputGain, 1.0f }, { Mix, 0.5f }, { MeterMode, 2.0f } });
+        auto engine = makeEngine (rate, 2, 2, { { Parameter::inputGain, 1.0f }, { Parameter::mix, 0.5f }, { Parameter::meterMode, 2.0f } });
         Channels in { std::vector<double> (4096, level), sine (100, level, rate, 4096) };
         const auto out = render (*engine, in);
         EXPECT_TRUE (allFinite (out)) << level;
@@ -561,7 +561,7 @@ TEST (PlovexDsp, ExtremeFiniteInputStaysFinite)
     }
 
     // A float input at the largest float passes through the float path unchanged when dry.
-    auto engine = makeEngine (rate, 1, 1, { { Power, 0.0f } });
+    auto engine = makeEngine (rate, 1, 1, { { Parameter::power, 0.0f } });
     std::vector<float> x (64, FLT_MAX);
     float* p[1] = { x.data() };
     engine->processFloat (64, p, p);
@@ -573,7 +573,7 @@ TEST (PlovexDsp, LongSilenceLeavesNoSubnormalState)
     // Decaying voltages and filter states would otherwise settle on subnormal numbers
     // for good (their decrement rounds to zero there) and slow every later sample.
     const double rate = 44100.0;
-    auto engine = makeEngine (rate, 2, 2, { { InputGain, 0.9f }, { Ratio, 5.0f }, { Release, 1.0f }, { AutoFast, 1.0f } });
+    auto engine = makeEngine (rate, 2, 2, { { Parameter::inputGain, 0.9f }, { Parameter::ratio, 5.0f }, { Parameter::release, 1.0f }, { Parameter::autoFast, 1.0f } });
     render (*engine, { sine (300, 1.0, rate, (int) rate), sine (300, 1.0, rate, (int) rate) });
     ASSERT_GT (engine->getControlVoltage (0), 0.1);
 
@@ -594,8 +594,8 @@ TEST (PlovexDsp, SilenceAfterAnyPreparationStaysSilent)
     // The model starts from its rest state: no thump while the DC blocker and the
     // output transformer would otherwise settle from cleared states.
     const std::vector<Setting> settings[] = { {},
-                                              { { InputGain, 1.0f }, { Ratio, 5.0f }, { AutoFast, 1.0f }, { Release, 1.0f } },
-                                              { { ExternalSidechain, 1.0f }, { Mix, 0.5f }, { OutputGain, 1.0f } } };
+                                              { { Parameter::inputGain, 1.0f }, { Parameter::ratio, 5.0f }, { Parameter::autoFast, 1.0f }, { Parameter::release, 1.0f } },
+                                              { { Parameter::externalSidechain, 1.0f }, { Parameter::mix, 0.5f }, { Parameter::outputGain, 1.0f } } };
     const double limit = std::pow (10.0, -140.0 / 20.0);
 
     for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
@@ -614,7 +614,7 @@ TEST (PlovexDsp, SilenceAfterAnyPreparationStaysSilent)
 TEST (PlovexDsp, SignalAfterPreparationPlaysAsAfterLongSilence)
 {
     const double rate = 48000.0;
-    const std::vector<Setting> settings { { InputGain, 0.9f }, { Ratio, 4.0f }, { AutoFast, 1.0f } };
+    const std::vector<Setting> settings { { Parameter::inputGain, 0.9f }, { Parameter::ratio, 4.0f }, { Parameter::autoFast, 1.0f } };
     const auto signal = programme (rate, 4800, 7);
 
     auto rested = makeEngine (rate, 2, 2, settings);

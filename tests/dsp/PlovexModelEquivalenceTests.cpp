@@ -1,7 +1,7 @@
 // The engine against the plainly written model: the same output up to the order of
 // floating-point sums, for every layout, rate and mode, through parameter changes.
 
-#include "EngineHarness.h"
+#include "support/EngineHarness.h"
 #include "PlainModel.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ struct Case
 
 std::vector<Case> cases()
 {
-    const std::vector<Setting> hot { { InputGain, 0.9f }, { OutputGain, 0.5f }, { Attack, 0.8f }, { Release, 0.9f } };
+    const std::vector<Setting> hot { { Parameter::inputGain, 0.9f }, { Parameter::outputGain, 0.5f }, { Parameter::attack, 0.8f }, { Parameter::release, 0.9f } };
     auto with = [&] (std::vector<Setting> extra)
     {
         auto s = hot;
@@ -32,17 +32,17 @@ std::vector<Case> cases()
     };
 
     return {
-        { "stereo44k", 44100, 2, 2, hot, { { Ratio, 4.0f }, { AutoFast, 1.0f }, { SidechainHighpass, 0.6f } } },
-        { "stereo48kUnlinked", 48000, 2, 2, with ({ { Link, 0.0f }, { Ratio, 5.0f } }), { { Mix, 0.4f }, { MeterMode, 2.0f } } },
-        { "stereo96k", 96000, 2, 2, with ({ { AutoFast, 1.0f } }), { { Ratio, 2.0f }, { Power, 0.0f } } },
-        { "stereo192k", 192000, 2, 2, hot, { { Ratio, 3.0f }, { Attack, 0.1f }, { MeterMode, 0.0f } } },
-        { "mono44k", 44100, 1, 1, with ({ { Ratio, 3.0f } }), { { ExternalSidechain, 1.0f }, { AutoFast, 1.0f } } },
-        { "monoInStereoOut", 44100, 1, 2, hot, { { ExternalSidechain, 1.0f } } },
-        { "stereoKeyCopy", 44100, 2, 2, with ({ { ExternalSidechain, 1.0f } }), { { SidechainHighpass, 1.0f } } },
-        { "stereoSidechain", 44100, 4, 2, with ({ { ExternalSidechain, 1.0f }, { Ratio, 4.0f } }), { { Link, 0.0f } } },
-        { "stereoSidechainOff", 96000, 4, 2, hot, { { ExternalSidechain, 1.0f } } },
-        { "stereoMonoSidechain", 48000, 3, 2, with ({ { ExternalSidechain, 1.0f } }), { { ExternalSidechain, 0.0f } } },
-        { "monoStereoSidechain", 44100, 3, 1, with ({ { ExternalSidechain, 1.0f } }), { { Ratio, 1.0f } } },
+        { "stereo44k", 44100, 2, 2, hot, { { Parameter::ratio, 4.0f }, { Parameter::autoFast, 1.0f }, { Parameter::sidechainHighpass, 0.6f } } },
+        { "stereo48kUnlinked", 48000, 2, 2, with ({ { Parameter::link, 0.0f }, { Parameter::ratio, 5.0f } }), { { Parameter::mix, 0.4f }, { Parameter::meterMode, 2.0f } } },
+        { "stereo96k", 96000, 2, 2, with ({ { Parameter::autoFast, 1.0f } }), { { Parameter::ratio, 2.0f }, { Parameter::power, 0.0f } } },
+        { "stereo192k", 192000, 2, 2, hot, { { Parameter::ratio, 3.0f }, { Parameter::attack, 0.1f }, { Parameter::meterMode, 0.0f } } },
+        { "mono44k", 44100, 1, 1, with ({ { Parameter::ratio, 3.0f } }), { { Parameter::externalSidechain, 1.0f }, { Parameter::autoFast, 1.0f } } },
+        { "monoInStereoOut", 44100, 1, 2, hot, { { Parameter::externalSidechain, 1.0f } } },
+        { "stereoKeyCopy", 44100, 2, 2, with ({ { Parameter::externalSidechain, 1.0f } }), { { Parameter::sidechainHighpass, 1.0f } } },
+        { "stereoSidechain", 44100, 4, 2, with ({ { Parameter::externalSidechain, 1.0f }, { Parameter::ratio, 4.0f } }), { { Parameter::link, 0.0f } } },
+        { "stereoSidechainOff", 96000, 4, 2, hot, { { Parameter::externalSidechain, 1.0f } } },
+        { "stereoMonoSidechain", 48000, 3, 2, with ({ { Parameter::externalSidechain, 1.0f } }), { { Parameter::externalSidechain, 0.0f } } },
+        { "monoStereoSidechain", 44100, 3, 1, with ({ { Parameter::externalSidechain, 1.0f } }), { { Parameter::ratio, 1.0f } } },
     };
 }
 

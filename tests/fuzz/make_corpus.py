@@ -10,6 +10,7 @@ kept here (scripts/fuzz.sh works on a copy).
 """
 
 import os
+import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -17,22 +18,27 @@ CORPUS = os.path.join(HERE, "corpus")
 
 DECLARATION = '<?xml version="1.0" encoding="UTF-8"?>'
 
-# The defaults, in the order a default instance saves them, in the text a save writes.
-DEFAULTS = [
-    ("Attack", "0.5"),
-    ("Auto Fast", "0.0"),
-    ("External Sidechain", "0.0"),
-    ("Gain Reduction", "0.0"),
-    ("Input gain", "0.5550000071525574"),
-    ("Link", "1.0"),
-    ("Meter Mode", "1.0"),
-    ("Mix", "1.0"),
-    ("Output Gain", "0.5550000071525574"),
-    ("Power", "1.0"),
-    ("Ratio", "1.0"),
-    ("Release", "0.5"),
-    ("Sidechain Highpass", "0.0"),
-]
+def parameter_ids():
+    """The parameter IDs from the product's one table, and the host meter's ID."""
+    header = os.path.join(HERE, "..", "..", "source", "product", "PlovexParameters.h")
+    text = open(header, encoding="utf-8").read()
+    table = re.search(r"IDS\[count\]\s*=\s*\{(.*?)\};", text, re.S).group(1)
+    meter = re.search(r'gainReductionId\s*=\s*"([^"]*)"', text).group(1)
+    return re.findall(r'"([^"]*)"', table), meter
+
+
+# Each engine parameter's default as a save writes it, in parameter index order.
+DEFAULT_TEXTS = ["1.0", "1.0", "0.0", "0.0", "1.0", "1.0",
+                 "0.5550000071525574", "0.5550000071525574", "0.5", "0.5", "0.0", "1.0"]
+
+
+def defaults():
+    """The defaults in the order a default instance saves them: sorted by ID."""
+    ids, meter = parameter_ids()
+    return sorted(list(zip(ids, DEFAULT_TEXTS)) + [(meter, "0.0")])
+
+
+DEFAULTS = defaults()
 
 
 def xml(params, root="OK"):

@@ -1,3 +1,6 @@
+#include "product/PlovexParameters.h"
+#include "support/BusLayouts.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -8,14 +11,19 @@
 #include <cmath>
 #include <cstdlib>
 
+using QLM::Test::layoutOf;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-const char* const expectedNames[] = { "Gain Reduction", "Power", "Link", "External Sidechain", "Auto Fast", "Ratio",
-                                      "Meter Mode", "Input gain", "Output Gain", "Attack", "Release",
-                                      "Sidechain Highpass", "Mix" };
+/** Every parameter a host sees from us, in registry order: the meter, then the engine's. */
+const juce::StringArray expectedNames = [] {
+    juce::StringArray names (QLM::Plovex::Parameter::IDS, QLM::Plovex::Parameter::count);
+    names.insert (0, QLM::Plovex::Parameter::gainReductionId);
+    return names;
+}();
 
 const char* const presetNames[] = { "Default", "Smooth", "Loudness", "Density", "Smack", "Drumroom", "Distorted" };
 
@@ -78,21 +86,6 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
             return parameter;
 
     return nullptr;
-}
-
-juce::AudioProcessor::BusesLayout layoutOf (int in, int out, int sidechain)
-{
-    auto setOf = [] (int n) {
-        return n == 0 ? juce::AudioChannelSet::disabled()
-                      : n == 1 ? juce::AudioChannelSet::mono()
-                      : n == 2 ? juce::AudioChannelSet::stereo()
-                               : juce::AudioChannelSet::discreteChannels (n);
-    };
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (setOf (in));
-    layout.inputBuses.add (setOf (sidechain));
-    layout.outputBuses.add (setOf (out));
-    return layout;
 }
 
 struct HostedPlovex : testing::TestWithParam<Format>

@@ -4,7 +4,9 @@
 #include "support/AllocationCounter.h"
 
 #include "dsp/BaseDsp.h"
+#include "product/PlovexParameters.h"
 #include "product/PlovexProcessor.h"
+#include "support/BusLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +17,12 @@ using QLM::PlovexProcessor;
 
 namespace
 {
-juce::AudioChannelSet setOf (int channels)
-{
-    return channels == 0 ? juce::AudioChannelSet::disabled()
-                         : channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-}
-
 struct Rig
 {
     Rig (int in, int out, int sidechain, double rate = 44100.0, int block = 256)
         : numSamples (block)
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (setOf (in));
-        layout.inputBuses.add (setOf (sidechain));
-        layout.outputBuses.add (setOf (out));
-        EXPECT_TRUE (p->setBusesLayout (layout));
+        EXPECT_TRUE (p->setBusesLayout (QLM::Test::layoutOf (in, out, sidechain)));
         p->prepareToPlay (rate, block);
     }
 
@@ -134,8 +126,7 @@ TEST (PlovexEngineInProcessor, FloatAndDoubleGiveTheSameResult)
 
 TEST (PlovexEngineInProcessor, ProcessingAllocatesNothing)
 {
-    const char* ids[] = { "Power",      "Link",        "External Sidechain", "Auto Fast", "Ratio",   "Meter Mode",
-                          "Input gain", "Output Gain", "Attack",             "Release",   "Sidechain Highpass", "Mix" };
+    const auto* ids = QLM::Plovex::Parameter::IDS;
 
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
     {
@@ -156,7 +147,7 @@ TEST (PlovexEngineInProcessor, ProcessingAllocatesNothing)
         for (int block = 0; block < 60; ++block)
         {
             // The host moves every control between blocks, outside the count.
-            const auto* id = ids[block % 12];
+            const auto* id = ids[block % QLM::Plovex::Parameter::count];
             rig.set (id, (float) ((block * 7) % 11) / 10.0f);
 
             {
@@ -172,7 +163,7 @@ TEST (PlovexEngineInProcessor, ProcessingAllocatesNothing)
                 double* d[4] = { doubles.getWritePointer (0), doubles.getWritePointer (1), doubles.getWritePointer (2),
                                  doubles.getWritePointer (3) };
                 QLM::Test::AllocationCounter::ScopedCount count;
-                engine.parameterChanged (block % 12, (float) ((block * 5) % 7) / 6.0f);
+                engine.parameterChanged (block % QLM::Plovex::Parameter::count, (float) ((block * 5) % 7) / 6.0f);
                 engine.processFloat (512, f, f);
                 engine.processDouble (512, d, d);
                 engine.processBypassedFloat (512, f, f);

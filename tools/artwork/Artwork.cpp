@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace plovex::artwork
+namespace QLM::Artwork
 {
 namespace
 {
@@ -631,10 +631,10 @@ juce::Image renderKnobStrip (const KnobPlacement& knob, const Progress& progress
     }
     return strip;
 }
-} // namespace plovex::artwork
+} // namespace QLM::Artwork
 
 //==============================================================================
-namespace plovex::artwork
+namespace QLM::Artwork
 {
 namespace
 {
@@ -1005,4 +1005,4 @@ juce::Image renderPreview (const std::vector<Picture>& pictures, const PreviewSt
     drawFrame (find ("settings.png"), settingsBounds, 0, 1, 0, 2);
     return sheet;
 }
-} // namespace plovex::artwork
+} // namespace QLM::Artwork

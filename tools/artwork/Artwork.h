@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace plovex::artwork
+namespace QLM::Artwork
 {
 struct Fonts
 {
@@ -62,4 +62,4 @@ struct PreviewState
 // The window as the editor will show it (picture area and bottom bar) with every
 // control drawn from its picture at its rectangle, at the given scale (1 or 2).
 juce::Image renderPreview (const std::vector<Picture>&, const PreviewState&, const Fonts&, int scale);
-} // namespace plovex::artwork
+} // namespace QLM::Artwork

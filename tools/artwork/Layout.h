@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace plovex::artwork
+namespace QLM::Artwork
 {
 constexpr int pixelScale = 2;            // pictures are stored at twice the design size
 constexpr int designWidth = 1280;
@@ -169,4 +169,4 @@ inline std::vector<ScaleMark> scaleMarks (ScaleKind kind)
     }
     return marks;
 }
-} // namespace plovex::artwork
+} // namespace QLM::Artwork

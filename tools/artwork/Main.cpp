@@ -7,7 +7,7 @@
 
 namespace
 {
-using namespace plovex::artwork;
+using namespace QLM::Artwork;
 
 constexpr const char* usage =
     "usage: plovex_artwork --fonts DIR [--out DIR] [--check DIR] [--preview DIR]\n"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace plovex::curves
+namespace QLM::Curves
 {
 namespace
 {
@@ -365,4 +365,4 @@ juce::Image render (const Figure& figure, const Fonts& fonts, float scale)
     }
     return image;
 }
-} // namespace plovex::curves
+} // namespace QLM::Curves

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace plovex::curves
+namespace QLM::Curves
 {
 struct Fonts
 {
@@ -105,4 +105,4 @@ struct Figure
 
 /** Draws the figure at `scale` device pixels per logical pixel. */
 juce::Image render (const Figure& figure, const Fonts& fonts, float scale);
-} // namespace plovex::curves
+} // namespace QLM::Curves

@@ -11,7 +11,7 @@
 
 namespace
 {
-using namespace plovex::curves;
+using namespace QLM::Curves;
 using juce::Colour;
 
 constexpr const char* usage =

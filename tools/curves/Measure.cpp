@@ -1,41 +1,20 @@
 #include "Measure.h"
 
-#include "product/PlovexDsp.h"
+#include "support/EngineHarness.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 
-namespace plovex::curves
+namespace QLM::Curves
 {
 namespace
 {
-enum Parameter
-{
-    Power,
-    Link,
-    ExternalSidechain,
-    AutoFast,
-    Ratio,
-    MeterMode,
-    InputGain,
-    OutputGain,
-    Attack,
-    Release,
-    SidechainHighpass,
-    Mix
-};
+namespace Parameter = Plovex::Parameter;
 
 constexpr double pi = 3.141592653589793;
 constexpr int blockSize = 512;
-
-/** The engine never touches its owner; the tool runs it without one. */
-QLM::BaseProcessor& noOwner()
-{
-    alignas (64) static char storage[64] {};
-    return *reinterpret_cast<QLM::BaseProcessor*> (storage);
-}
 
 /** A stereo engine with the settings in force from its first sample (the second
     preparation copies the targets into the smoothed controls: no glide). Both
@@ -43,17 +22,17 @@ QLM::BaseProcessor& noOwner()
 class Rig
 {
 public:
-    explicit Rig (const Settings& s) : engine (std::make_unique<QLM::PlovexDsp> (noOwner()))
+    explicit Rig (const Settings& s)
+        : engine (Test::makeEngine (sampleRate, 2, 2,
+                                    { { Parameter::ratio, (float) s.ratio },
+                                      { Parameter::inputGain, (float) s.inputKnob },
+                                      { Parameter::outputGain, (float) s.outputKnob },
+                                      { Parameter::attack, (float) s.attack },
+                                      { Parameter::release, (float) s.release },
+                                      { Parameter::autoFast, s.autoFast ? 1.0f : 0.0f },
+                                      { Parameter::meterMode, (float) s.meterMode } },
+                                    blockSize))
     {
-        engine->prepareToPlay (sampleRate, blockSize, { 2, 0, 2 });
-        engine->parameterChanged (Ratio, (float) s.ratio);
-        engine->parameterChanged (InputGain, (float) s.inputKnob);
-        engine->parameterChanged (OutputGain, (float) s.outputKnob);
-        engine->parameterChanged (Attack, (float) s.attack);
-        engine->parameterChanged (Release, (float) s.release);
-        engine->parameterChanged (AutoFast, s.autoFast ? 1.0f : 0.0f);
-        engine->parameterChanged (MeterMode, (float) s.meterMode);
-        engine->prepareToPlay (sampleRate, blockSize, { 2, 0, 2 });
     }
 
     /** Processes `n` (<= blockSize) samples of `mono` in place, starting at `start`. */
@@ -80,7 +59,7 @@ public:
     int latency() const { return engine->latency; }
 
 private:
-    std::unique_ptr<QLM::PlovexDsp> engine;
+    std::unique_ptr<PlovexDsp> engine;
     std::vector<double> right = std::vector<double> (blockSize);
 };
 
@@ -195,4 +174,4 @@ double valueAt (const Trace& trace, double t)
         return trace.value.back();
     return trace.value[(size_t) (it - trace.t.begin())];
 }
-} // namespace plovex::curves
+} // namespace QLM::Curves

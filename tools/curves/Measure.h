@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace plovex::curves
+namespace QLM::Curves
 {
 /** The rate every measurement runs at. */
 constexpr double sampleRate = 48000.0;
@@ -78,4 +78,4 @@ double crossingTime (const Trace& trace, double after, double from, double to, d
 
 /** The trace's value at time t (nearest sample). */
 double valueAt (const Trace& trace, double t);
-} // namespace plovex::curves
+} // namespace QLM::Curves

@@ -1,4 +1,5 @@
 #include "product/PlovexParameterText.h"
+#include "product/PlovexParameters.h"
 #include "product/PlovexProcessor.h"
 #include "product/PlovexTables.h"
 
@@ -113,8 +114,11 @@ TEST (ParameterText, TypedNonNumbersNeverGiveANonFiniteValue)
     QLM::PlovexProcessor processor;
     const TextValue cases[] = { { "nan", 1.0f }, { "inf", 1.0f }, { "-inf", 0.0f }, { "1e999", 1.0f }, { "-1e999", 0.0f } };
 
-    for (const char* id : { "Input gain", "Output Gain", "Attack", "Release", "Sidechain Highpass", "Mix" })
+    namespace Parameter = QLM::Plovex::Parameter;
+
+    for (int index = Parameter::inputGain; index <= Parameter::mix; ++index) // the continuous ones
     {
+        const char* id = Parameter::IDS[index];
         auto* parameter = processor.parameterState.getParameter (id);
         ASSERT_NE (parameter, nullptr) << id;
 

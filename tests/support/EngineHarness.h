@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/PlovexDsp.h"
+#include "product/PlovexParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,21 +19,7 @@ inline BaseProcessor& noOwner()
     return *reinterpret_cast<BaseProcessor*> (storage);
 }
 
-enum Parameter
-{
-    Power,
-    Link,
-    ExternalSidechain,
-    AutoFast,
-    Ratio,
-    MeterMode,
-    InputGain,
-    OutputGain,
-    Attack,
-    Release,
-    SidechainHighpass,
-    Mix
-};
+namespace Parameter = Plovex::Parameter;
 
 struct Setting
 {

@@ -1,0 +1,79 @@
+#include "PluginInfo.h"
+
+#include <cstring>
+#include <sys/utsname.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+  #include <cpuid.h>
+#endif
+
+namespace QLM
+{
+juce::String PluginInfo::toText() const
+{
+    const auto host = hostDescription.isEmpty() ? juce::String ("Unknown") : hostDescription;
+
+    juce::String text;
+    text << "Plugin: " << name
+         << "\nVersion: " << version << " BUILD " << buildNumber
+         << "\nFormat: " << formatName (wrapperType)
+         << "\n\nOS: " << operatingSystem << " (" << processorModel << " " << processorVendor << ")"
+         << "\n\nHost: " << host
+         << "\n\nChannel Config: " << lastNumInputChannels << "-" << lastNumOutputChannels
+         << "\nBlocksize: " << lastBlockSize << " Samples"
+         // Cut to an integer, never rounded: 88199.9 Hz shows as 88199 Hz.
+         << "\nSamplerate: " << (juce::int64) lastSampleRate << " Hz";
+    return text;
+}
+
+juce::String PluginInfo::formatName (int wrapperType)
+{
+    static const char* const names[] = { "Undefined", "VST", "VST3", "AU", "AUv3", "AAX", "Standalone", "Unity", "LV2" };
+    return wrapperType >= 0 && wrapperType < (int) std::size (names) ? names[wrapperType] : "";
+}
+
+juce::String PluginInfo::operatingSystemDescription()
+{
+    juce::String name;
+
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/etc/os-release").loadFileAsString()))
+        if (line.startsWith ("PRETTY_NAME="))
+            name = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted();
+
+    if (name.isEmpty())
+        name = juce::SystemStats::getOperatingSystemName();
+
+    utsname system {};
+    if (uname (&system) == 0)
+        name << " " << system.release;
+
+    return name;
+}
+
+juce::String PluginInfo::processorModelName()
+{
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/cpuinfo").loadFileAsString()))
+        if (line.upToFirstOccurrenceOf (":", false, false).trim() == "model name")
+            return line.fromFirstOccurrenceOf (":", false, false).trim();
+
+    return {};
+}
+
+juce::String PluginInfo::processorVendorName()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned int highest = 0, ebx = 0, ecx = 0, edx = 0;
+
+    if (__get_cpuid (0, &highest, &ebx, &ecx, &edx) == 0)
+        return {};
+
+    char vendor[13] {};
+    std::memcpy (vendor, &ebx, 4);
+    std::memcpy (vendor + 4, &edx, 4);
+    std::memcpy (vendor + 8, &ecx, 4);
+    return juce::String (vendor); // up to the first zero character
+#else
+    return {};
+#endif
+}
+} // namespace QLM

@@ -1,0 +1,183 @@
+// The settings menu's ways out of the plug-in: the information text, the manual and
+// the preset listing, each built apart from the window so that fixed states can be
+// checked.
+
+#include "gui/ManualOpener.h"
+#include "gui/PluginInfo.h"
+#include "gui/PresetListing.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using QLM::ManualOpener;
+using QLM::PluginInfo;
+using QLM::PresetListing;
+
+namespace
+{
+PluginInfo fixedInfo()
+{
+    PluginInfo info;
+    info.name = "Plovex";
+    info.version = "3.0.0";
+    info.buildNumber = "336";
+    info.operatingSystem = "Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64";
+    info.processorModel = "AMD EPYC 7B13";
+    info.processorVendor = "AuthenticAMD";
+    return info;
+}
+
+juce::String bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+}
+} // namespace
+
+TEST (PluginInfoText, LaysOutIdentitySystemHostAndPreparation)
+{
+    struct Case
+    {
+        const char* what;
+        int wrapperType;
+        const char* host;
+        int in, out, block;
+        double rate;
+        const char* expectedTail; // from "Format: "
+    };
+    const Case cases[] = {
+        { "VST3, stereo, no sidechain", 2, "Ardour", 2, 2, 512, 44100.0,
+          "Format: VST3\n\nOS: Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64 (AMD EPYC 7B13 AuthenticAMD)\n\nHost: Ardour"
+          "\n\nChannel Config: 2-2\nBlocksize: 512 Samples\nSamplerate: 44100 Hz" },
+        { "LV2 with a stereo sidechain, a rate cut not rounded", 8, "REAPER", 4, 2, 256, 88199.9,
+          "Format: LV2\n\nOS: Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64 (AMD EPYC 7B13 AuthenticAMD)\n\nHost: REAPER"
+          "\n\nChannel Config: 4-2\nBlocksize: 256 Samples\nSamplerate: 88199 Hz" },
+        { "an unknown wrapper and an unrecognised host", 42, "", 0, 0, 0, 0.0,
+          "Format: \n\nOS: Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64 (AMD EPYC 7B13 AuthenticAMD)\n\nHost: Unknown"
+          "\n\nChannel Config: 0-0\nBlocksize: 0 Samples\nSamplerate: 0 Hz" },
+        { "the Standalone program", 6, "Unknown", 1, 2, 128, 48000.0,
+          "Format: Standalone\n\nOS: Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64 (AMD EPYC 7B13 AuthenticAMD)\n\nHost: Unknown"
+          "\n\nChannel Config: 1-2\nBlocksize: 128 Samples\nSamplerate: 48000 Hz" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto info = fixedInfo();
+        info.wrapperType = c.wrapperType;
+        info.hostDescription = c.host;
+        info.lastNumInputChannels = c.in;
+        info.lastNumOutputChannels = c.out;
+        info.lastBlockSize = c.block;
+        info.lastSampleRate = c.rate;
+        EXPECT_EQ (info.toText(), juce::String ("Plugin: Plovex\nVersion: 3.0.0 BUILD 336\n") + c.expectedTail) << c.what;
+    }
+}
+
+TEST (PluginInfoText, ReadsThisMachine)
+{
+    // The system pieces come from the machine itself: never empty on Linux, and the
+    // vendor is the processor's own 12-character identification on x86.
+    EXPECT_TRUE (PluginInfo::operatingSystemDescription().isNotEmpty());
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ (PluginInfo::processorVendorName().length(), 12);
+    EXPECT_TRUE (PluginInfo::processorModelName().isNotEmpty());
+#endif
+    EXPECT_EQ (PluginInfo::formatName (-1), "");
+}
+
+TEST (ManualChoice, OpensTheFirstInstalledManualElseTheOnlineOne)
+{
+    const juce::TemporaryFile user (".pdf"), system (".pdf");
+
+    struct Case
+    {
+        const char* what;
+        bool userInstalled, systemInstalled;
+        int expected; // 0 user, 1 system, 2 online
+    };
+    const Case cases[] = { { "none installed", false, false, 2 },
+                           { "only the system-wide one", false, true, 1 },
+                           { "only the user's", true, false, 0 },
+                           { "both", true, true, 0 } };
+
+    for (const auto& c : cases)
+    {
+        user.getFile().deleteFile();
+        system.getFile().deleteFile();
+        if (c.userInstalled)
+            user.getFile().create();
+        if (c.systemInstalled)
+            system.getFile().create();
+
+        juce::File opened;
+        juce::String address;
+        ManualOpener opener;
+        opener.locations = { user.getFile(), system.getFile() };
+        opener.openFile = [&] (const juce::File& f) { opened = f; };
+        opener.openAddress = [&] (const juce::URL& u) { address = u.toString (false); };
+        opener.open ("Plovex");
+
+        const juce::File expectedFile = c.expected == 0 ? user.getFile() : c.expected == 1 ? system.getFile() : juce::File();
+        EXPECT_EQ (opened, expectedFile) << c.what;
+        EXPECT_EQ (address, c.expected == 2 ? "https://quillmere.example/files/content/products/tamsin_kv-22/Quillmere_Plovex_Manual.pdf"
+                                            : "") << c.what;
+    }
+
+    const auto installed = ManualOpener::installedLocations ("Plovex");
+    ASSERT_EQ (installed.size(), 2);
+    EXPECT_TRUE (installed[0].getFullPathName().endsWith ("/.local/share/Quillmere/Manuals/Plovex.pdf"));
+    EXPECT_TRUE (installed[1].getFullPathName().endsWith ("/Quillmere/Manuals/Plovex.pdf"));
+}
+
+TEST (PresetListingFile, MatchesTheListingByteForByte)
+{
+    PresetListing listing;
+    listing.pluginName = "Plovex";
+    listing.knobs = { { "Input gain", (double) 0.555f }, { "Output Gain", 1.0 }, { "Attack", 0.0 },
+                      { "Release", 0.5 },                { "Sidechain Highpass", 1.0e-05 }, { "Mix", 0.123456789 } };
+    listing.toggles = { { "Power", true, "On" }, { "Link", false, "Off" }, { "Missing", true, "" } };
+
+    EXPECT_EQ (listing.toText(), juce::String ("Preset for Plovex\r\n\r\n"
+                                               "Input gain: 0.555\r\nOutput Gain: 1\r\nAttack: 0\r\nRelease: 0.5\r\n"
+                                               "Sidechain Highpass: 1e-05\r\nMix: 0.123457\r\n"
+                                               "Power: 1 On\r\nLink: 0 Off\r\nMissing: 1 \r\n"));
+
+    // A window without controls lists only the header.
+    PresetListing empty;
+    empty.pluginName = "Plovex";
+    EXPECT_EQ (empty.toText(), "Preset for Plovex\r\n\r\n");
+    EXPECT_EQ (PresetListing::formatValue (1234567.0), "1.23457e+06");
+}
+
+TEST (PresetListingFile, ReplacesAnOldFileWholeAndNeverLosesItOnAFailedWrite)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto target = folder.getFile().getChildFile ("mine"); // used exactly as chosen, no extension added
+
+    PresetListing listing;
+    listing.pluginName = "Plovex";
+    ASSERT_TRUE (target.replaceWithText (juce::String::repeatedString ("an older, longer listing\n", 50)));
+    ASSERT_TRUE (listing.writeTo (target));
+    EXPECT_EQ (bytesOf (target), "Preset for Plovex\r\n\r\n");
+
+    // A folder that cannot be written: the write fails, the old file stays as it was.
+    listing.knobs = { { "Mix", 1.0 } };
+    if (::geteuid() != 0) // root may write anywhere
+    {
+        ::chmod (folder.getFile().getFullPathName().toRawUTF8(), 0555);
+        EXPECT_FALSE (listing.writeTo (target));
+        ::chmod (folder.getFile().getFullPathName().toRawUTF8(), 0755);
+        EXPECT_EQ (bytesOf (target), "Preset for Plovex\r\n\r\n");
+    }
+
+    // Where nothing can be written, not even by root, nothing is.
+    EXPECT_FALSE (listing.writeTo (juce::File ("/proc/plovex-preset-listing")));
+
+    // A target that is a folder, or no file at all, is refused without a crash.
+    EXPECT_FALSE (listing.writeTo (folder.getFile()));
+    EXPECT_FALSE (listing.writeTo (juce::File()));
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
