@@ -338,6 +338,32 @@ TEST_F (Window, HostScaleAndSizeSettingMultiply)
     EXPECT_EQ (window->getWidth(), 2560) << "the host's own scale stays";
 }
 
+TEST_F (Window, ASecondWindowDecodesNoPictureAgain)
+{
+    open();
+    EditorFixture other;
+    other.open();
+
+    const auto pixelsOf = [] (const juce::Image& image) -> const void* {
+        return image.isValid() ? static_cast<const void*> (&*image.getPixelData()) : nullptr;
+    };
+    const auto picturesOf = [&pixelsOf] (PlovexEditor& e) {
+        juce::Array<const void*> pixels;
+        for (auto* k : e.knobs)
+            pixels.add (pixelsOf (k->filmStrip));
+        for (auto* t : e.ratioToggles)
+            pixels.add (pixelsOf (t->picture));
+        pixels.add (pixelsOf (e.background.getImage()));
+        pixels.add (pixelsOf (e.about.picture.getImage()));
+        pixels.add (pixelsOf (e.bannerButton.picture));
+        return pixels;
+    };
+
+    const auto first = picturesOf (*editor), second = picturesOf (*other.editor);
+    EXPECT_FALSE (first.contains (nullptr));
+    EXPECT_EQ (first, second) << "both windows draw from the same decoded pictures";
+}
+
 TEST_F (Window, SizeSettingRescalesEveryOpenWindowButKnobSettingsOnlyItsOwn)
 {
     auto& first = open();

@@ -247,6 +247,7 @@ TEST_F (Settings, AFolderOrAPipeWhereTheFileShouldBeGivesTheDefaults)
 
 TEST_F (Settings, APlainFileWhereTheFolderShouldBeIsReplacedByTheFolder)
 {
+    ASSERT_TRUE (folder().getParentDirectory().createDirectory());
     ASSERT_TRUE (folder().replaceWithText ("not a folder"));
     open();
     EXPECT_EQ (inEffect(), defaults);

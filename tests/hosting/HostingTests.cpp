@@ -1,3 +1,4 @@
+#include "HostedPlugin.h"
 #include "product/PlovexParameters.h"
 #include "support/BusLayouts.h"
 
@@ -11,12 +12,17 @@
 #include <cmath>
 #include <cstdlib>
 
+using QLM::Test::findParameter;
+using QLM::Test::Format;
+using QLM::Test::formatName;
+using QLM::Test::isolateHome;
 using QLM::Test::layoutOf;
+using QLM::Test::load;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double sampleRate = QLM::Test::hostSampleRate;
+constexpr int blockSize = QLM::Test::hostBlockSize;
 
 /** Every parameter a host sees from us, in registry order: the meter, then the engine's. */
 const juce::StringArray expectedNames = [] {
@@ -27,72 +33,11 @@ const juce::StringArray expectedNames = [] {
 
 const char* const presetNames[] = { "Default", "Smooth", "Loudness", "Density", "Smack", "Drumroom", "Distorted" };
 
-/** The LV2 host also reads every bundle under ~/.lv2; an installed copy of Plovex
-    there would shadow the one just built. Give this process a home of its own. */
-const bool homeIsolated = [] {
-    static const juce::TemporaryFile home;
-    home.getFile().createDirectory();
-    return setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1) == 0;
-}();
-
-enum class Format
-{
-    vst3,
-    lv2
-};
-
-std::string formatName (const testing::TestParamInfo<Format>& info)
-{
-    return info.param == Format::vst3 ? "VST3" : "LV2";
-}
-
-std::unique_ptr<juce::AudioPluginInstance> load (Format format)
-{
-    juce::OwnedArray<juce::PluginDescription> types;
-    std::unique_ptr<juce::AudioPluginFormat> host;
-
-    if (format == Format::vst3)
-    {
-        host = std::make_unique<juce::VST3PluginFormat>();
-        // The binary sits at Plovex.vst3/Contents/<architecture>/; hosts open the bundle.
-        const auto bundle = juce::File (PLOVEX_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-        host->findAllTypesForFile (types, bundle.getFullPathName());
-    }
-    else
-    {
-        host = std::make_unique<juce::LV2PluginFormat>();
-        host->searchPathsForPlugins (juce::FileSearchPath (juce::File (PLOVEX_LV2_BUNDLE).getParentDirectory().getFullPathName()),
-                                     false, false);
-        host->findAllTypesForFile (types, PLOVEX_LV2_URI);
-    }
-
-    if (types.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    auto instance = host->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-
-    // Keep the format alive as long as the instance: LV2 instances use its world.
-    static std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
-    formats.push_back (std::move (host));
-    return instance;
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (1024) == name)
-            return parameter;
-
-    return nullptr;
-}
-
 struct HostedPlovex : testing::TestWithParam<Format>
 {
     void SetUp() override
     {
-        ASSERT_TRUE (homeIsolated);
+        ASSERT_TRUE (isolateHome());
         plugin = load (GetParam());
         ASSERT_NE (plugin, nullptr) << "the built plug-in did not load";
     }

@@ -1,0 +1,405 @@
+// The plug-in window inside a host: the built VST3 and LV2 open their editors
+// through the framework's plug-in hosting, on the virtual display, as a DAW does.
+// Their size at 100 % and at the "xl" setting, controls that follow the host's
+// parameter changes, many openings and closings while audio runs, and the
+// screenshots in docs/images taken from the screen itself.
+
+#include "HostedPlugin.h"
+#include "Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+using namespace QLM::Test;
+
+namespace
+{
+// Before the framework or the plug-in talks to the display.
+const bool displayReady = [] {
+    Screen::tolerateErrors();
+    return true;
+}();
+
+juce::File settingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quillmere/settings.json");
+}
+
+void chooseSize (const char* size)
+{
+    settingsFile().getParentDirectory().deleteRecursively();
+
+    if (size != nullptr)
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        settingsFile().replaceWithText (juce::String (R"({"gui_size": ")") + size + "\"}");
+    }
+}
+
+/** The host's window: holds the plug-in's editor at the screen's top left and
+    follows its size. */
+struct HostFrame : juce::Component
+{
+    explicit HostFrame (juce::Component& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        childBoundsChanged (&editor);
+        setTopLeftPosition (0, 0);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostFrame() override { removeChildComponent (&editor); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
+
+    juce::Component& editor;
+};
+
+juce::Image toImage (const Screen::Pixels& pixels)
+{
+    juce::Image image (juce::Image::RGB, juce::jmax (1, pixels.area.width), juce::jmax (1, pixels.area.height), false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < pixels.area.height; ++y)
+        for (int x = 0; x < pixels.area.width; ++x)
+            data.setPixelColour (x, y, juce::Colour (pixels.argb[(size_t) (y * pixels.area.width + x)]));
+
+    return image;
+}
+
+/** Share of pixels that differ noticeably between two captures of one area. */
+double differingShare (const Screen::Pixels& a, const Screen::Pixels& b)
+{
+    if (a.argb.size() != b.argb.size() || a.argb.empty())
+        return 1.0;
+
+    size_t differing = 0;
+    for (size_t i = 0; i < a.argb.size(); ++i)
+    {
+        const juce::Colour x (a.argb[i]), y (b.argb[i]);
+        if (std::abs (x.getRed() - y.getRed()) + std::abs (x.getGreen() - y.getGreen()) + std::abs (x.getBlue() - y.getBlue()) > 24)
+            ++differing;
+    }
+
+    return (double) differing / (double) a.argb.size();
+}
+
+/** Plays a loud tone through the plug-in on a thread of its own, as a host's audio thread. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    void run()
+    {
+        const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, hostBlockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+
+        while (! stop)
+        {
+            buffer.clear();
+            for (int s = 0; s < hostBlockSize; ++s)
+            {
+                const auto x = (float) (0.7 * std::sin (phase));
+                phase += juce::MathConstants<double>::twoPi * 220.0 / hostSampleRate;
+                for (int c = 0; c < juce::jmin (2, channels); ++c)
+                    buffer.setSample (c, s, x);
+            }
+
+            plugin.processBlock (buffer, midi);
+            ++blocks;
+
+            // About as fast as real time, so that the needle moves as it would.
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+struct HostedEditor : testing::TestWithParam<Format>
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (displayReady && isolateHome());
+        chooseSize (nullptr);
+        plugin = load (GetParam());
+        ASSERT_NE (plugin, nullptr) << "the built plug-in did not load";
+    }
+
+    void TearDown() override
+    {
+        close();
+        plugin.reset();
+        chooseSize (nullptr);
+    }
+
+    juce::AudioProcessorEditor& open()
+    {
+        close();
+        editor.reset (plugin->createEditorIfNeeded());
+        EXPECT_NE (editor, nullptr);
+        frame = std::make_unique<HostFrame> (*editor);
+        settle();
+        return *editor;
+    }
+
+    void close()
+    {
+        frame.reset();
+        editor.reset();
+        settle (50);
+    }
+
+    /** Runs the host's message loop, which also serves the plug-in's window. */
+    static void settle (int milliseconds = 400) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+    Screen::Pixels captureDesign (juce::Rectangle<int> area) const
+    {
+        return Screen::capture ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostFrame> frame;
+};
+} // namespace
+
+TEST_P (HostedEditor, OpensAtItsDesignSizeAndAtTheChosenScale)
+{
+    struct Case { const char* size; int width, height; };
+    const Case cases[] = { { nullptr, 1280, 269 }, { "m", 1280, 269 }, { "xl", 1920, 404 }, { "xs", 1024, 216 }, { "xxl", 2560, 538 } };
+
+    for (const auto& c : cases)
+    {
+        chooseSize (c.size);
+        auto& e = open();
+        EXPECT_EQ (e.getWidth(), c.width) << (c.size != nullptr ? c.size : "no settings");
+        EXPECT_EQ (e.getHeight(), c.height) << (c.size != nullptr ? c.size : "no settings");
+        close();
+    }
+}
+
+TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)
+{
+    plugin->prepareToPlay (hostSampleRate, hostBlockSize);
+    open();
+    settle (600);
+
+    // An LV2 host hands control values over with the blocks of audio; the window
+    // shows a change at its next repaint.
+    const auto change = [this] (juce::AudioProcessorParameter& parameter, float value,
+                                juce::Rectangle<int> area, std::function<bool (const Screen::Pixels&)> shown) {
+        parameter.setValueNotifyingHost (value);
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()),
+                                         hostBlockSize);
+        juce::MidiBuffer midi;
+
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            settle (50);
+
+            if (shown (captureDesign (area)))
+                return true;
+        }
+
+        return false;
+    };
+
+    struct Case { const char* parameter; float from, to; juce::Rectangle<int> area; };
+    const Case cases[] = { { "Mix", 1.0f, 0.0f, { 1155, 69, 95, 95 } },
+                           { "Input gain", 0.555f, 1.0f, { 77, 50, 150, 150 } },
+                           { "Power", 1.0f, 0.0f, { 23, 43, 32, 32 } },
+                           { "Ratio", 0.2f, 1.0f, { 441, 73, 32, 102 } },
+                           { "Meter Mode", 0.5f, 1.0f, { 1106, 108, 32, 68 } } };
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = findParameter (*plugin, c.parameter);
+        ASSERT_NE (parameter, nullptr) << c.parameter;
+
+        change (*parameter, c.from, c.area, [] (const Screen::Pixels&) { return true; });
+        settle (300);
+        const auto before = captureDesign (c.area);
+
+        // A knob's pointer is a small part of its picture.
+        EXPECT_TRUE (change (*parameter, c.to, c.area, [&] (const Screen::Pixels& now) { return differingShare (before, now) > 0.004; }))
+            << c.parameter << " moved its control";
+
+        EXPECT_TRUE (change (*parameter, c.from, c.area, [&] (const Screen::Pixels& now) { return differingShare (before, now) < 0.0005; }))
+            << c.parameter << " moved it back";
+    }
+
+    close();
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::Values (Format::vst3, Format::lv2), formatName);
+
+//==============================================================================
+struct HostedVst3Editor : HostedEditor
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (displayReady && isolateHome());
+        chooseSize (nullptr);
+        plugin = load (Format::vst3);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (hostSampleRate, hostBlockSize);
+    }
+
+    void TearDown() override
+    {
+        close();
+        plugin->releaseResources();
+        HostedEditor::TearDown();
+    }
+
+    static long residentKilobytes()
+    {
+        long pages = 0, resident = 0;
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose (statm);
+        }
+        return resident * (sysconf (_SC_PAGESIZE) / 1024);
+    }
+};
+
+TEST_F (HostedVst3Editor, OpensAndClosesManyTimesWhileAudioRuns)
+{
+    long settled = 0;
+    int blocksWhileOpen = 0;
+
+    {
+        AudioThread audio (*plugin);
+
+        for (int round = 0; round < 40; ++round)
+        {
+            const int before = audio.blocks.load();
+            open();
+            settle (60);
+            blocksWhileOpen += audio.blocks.load() - before;
+            close();
+
+            if (round == 9)
+                settled = residentKilobytes();
+        }
+
+        EXPECT_GT (audio.blocks.load(), 100) << "the audio thread kept running";
+    }
+
+    EXPECT_GT (blocksWhileOpen, 40) << "audio never waited for the window";
+
+    // The pictures stay decoded between openings (the image cache); thirty more
+    // openings must not grow the process by anything like one window's pictures.
+    const long grown = residentKilobytes() - settled;
+    EXPECT_LT (grown, 40 * 1024) << grown << " kB more after 30 more openings";
+}
+
+TEST_F (HostedVst3Editor, Screenshots)
+{
+    // Written beside the test, and into the documentation when asked to.
+    const auto folder = juce::File (PLOVEX_SCREENSHOT_BUILD_DIR);
+    folder.createDirectory();
+    juce::Array<juce::File> folders { folder };
+    if (auto* docs = std::getenv ("PLOVEX_SCREENSHOT_DIR"))
+        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (docs));
+
+    const auto save = [&folders] (const juce::Image& image, const char* name) {
+        for (auto f : folders)
+        {
+            f.createDirectory();
+            const auto file = f.getChildFile (name);
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (image, stream);
+        }
+    };
+
+    const juce::Rectangle<int> window (0, 0, 1280, 269), needle (912, 50, 171, 75);
+
+    // At rest: "GR" and no audio leave the needle at its 0.7 mark.
+    open();
+    settle (800);
+    const auto atRest = captureDesign (needle);
+
+    // Playing: the input raised, the compressor at work, the needle off its rest.
+    findParameter (*plugin, "Input gain")->setValueNotifyingHost (0.8f);
+    findParameter (*plugin, "Attack")->setValueNotifyingHost (0.3f);
+    {
+        AudioThread audio (*plugin);
+        settle (1500);
+        const auto playing = captureDesign (window);
+        EXPECT_GT (differingShare (atRest, captureDesign (needle)), 0.01) << "the needle left its rest";
+        save (toImage (playing), "plovex-window.png");
+    }
+
+    // The about panel, from a click on the maker's logo.
+    Screen::click (1200, 36, 1);
+    settle (400);
+    const auto about = captureDesign (window);
+    save (toImage (about), "plovex-about.png");
+    Screen::click (640, 120, 1);
+    settle (400);
+    EXPECT_GT (differingShare (about, captureDesign (window)), 0.2) << "the about panel was shown, and a click hid it";
+
+    // The settings menu, from a right click on the faceplate: a window of its own
+    // over the plug-in's (and the first submenu, which opens under the pointer),
+    // put together as the screen shows them.
+    Screen::click (560, 200, 3);
+    settle (500);
+    const auto menus = Screen::floatingWindows();
+    ASSERT_FALSE (menus.empty()) << "the menu opened";
+    EXPECT_TRUE (std::any_of (menus.begin(), menus.end(), [] (const Screen::Area& m) {
+        return std::abs (m.x - 560) <= 2 && std::abs (m.y - 200) <= 2;
+    })) << "at the pointer";
+
+    auto area = window;
+    for (const auto& m : menus)
+        area = area.getUnion ({ m.x, m.y, m.width, m.height });
+
+    juce::Image composite (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    {
+        juce::Graphics g (composite);
+        g.fillAll (juce::Colour (0xff1b1c1e));
+        g.drawImageAt (toImage (captureDesign (window)), 0, 0);
+        for (const auto& m : menus)
+            g.drawImageAt (toImage (Screen::capture (m)), m.x, m.y);
+    }
+    save (composite, "plovex-settings-menu.png");
+
+    // A click on the faceplate beside the menu closes it.
+    Screen::click (610, 120, 1);
+    settle (300);
+    EXPECT_TRUE (Screen::floatingWindows().empty());
+}
