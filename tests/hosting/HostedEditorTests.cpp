@@ -354,7 +354,7 @@ TEST_F (HostedVst3Editor, Screenshots)
     const auto atRest = captureDesign (needle);
 
     // Playing: the input raised, the compressor at work, the needle off its rest.
-    findParameter (*plugin, "Input gain")->setValueNotifyingHost (0.8f);
+    findParameter (*plugin, "Input gain")->setValueNotifyingHost (0.62f);
     findParameter (*plugin, "Attack")->setValueNotifyingHost (0.3f);
     {
         AudioThread audio (*plugin);
