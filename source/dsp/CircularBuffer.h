@@ -46,6 +46,20 @@ public:
         return out;
     }
 
+    /** delay() for a buffer whose length the caller fixes at compile time (it must equal
+        `length`): the same values, with fewer loads on a per-sample path. */
+    template <int Length>
+    inline double delay (int c, double x) noexcept
+    {
+        double* d = data[c];
+        const int p = positions[c];
+        const double out = d[p];
+        d[p] = x;
+        d[p + Length] = x;
+        positions[c] = (p + 1 == Length) ? 0 : p + 1;
+        return out;
+    }
+
     int numChannels = 0;
     int length = 0;
     double** data = nullptr;

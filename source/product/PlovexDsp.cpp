@@ -86,46 +86,38 @@ struct DetectorControls
     double charge, autoCharge, discharge, autoDischarge;
 };
 
-template <std::size_t F>
-PLOVEX_STAGE void detect (const Lanes (&own)[F], const double (&mean)[F], const DetectorControls& d, Lanes& highPass,
-                          Lanes& cv, Lanes& autoCv) noexcept
+PLOVEX_STAGE void detect (Lanes own, double mean, const DetectorControls& d, Lanes& highPass, Lanes& cv,
+                          Lanes& autoCv) noexcept
 {
     // Gains of the detector's two rectifier paths.
     constexpr double GPOS = 8.413951416451951;
     constexpr double GNEG = -9.120108393559097;
 
-    for (std::size_t p = 0; p < F; ++p)
-    {
-        const Lanes key = own[p] + (broadcast (mean[p]) - own[p]) * d.link;
-        const Lanes a = d.b0 * key + highPass;
-        highPass = d.b1 * key - d.a1 * a;
+    const Lanes key = own + (broadcast (mean) - own) * d.link;
+    const Lanes a = d.b0 * key + highPass;
+    highPass = d.b1 * key - d.a1 * a;
 
-        const Lanes v = a * d.send;
-        const Lanes present = cv + autoCv;
-        const Lanes drive = Plovex::diode (v * GPOS + d.bias - present) + Plovex::diode (v * GNEG + d.bias - present);
-        const Lanes nextCv = cv + d.charge * drive - d.discharge * cv;
-        autoCv = autoCv + d.autoCharge * drive - d.autoDischarge * autoCv;
-        cv = nextCv;
-    }
+    const Lanes v = a * d.send;
+    const Lanes present = cv + autoCv;
+    const Lanes drive = Plovex::diode (v * GPOS + d.bias - present) + Plovex::diode (v * GNEG + d.bias - present);
+    const Lanes nextCv = cv + d.charge * drive - d.discharge * cv;
+    autoCv = autoCv + d.autoCharge * drive - d.autoDischarge * autoCv;
+    cv = nextCv;
 }
 
 /** Waveshaper: the amplifier's harmonic colour as a degree-7 polynomial over its
     monotone range, then the coupling capacitor's DC blocker. */
-template <std::size_t F>
-PLOVEX_STAGE void shape (const Lanes (&x)[F], const double* c, Lanes low, Lanes high, const FilterCoefficients& dc,
-                         Lanes& dcState, Lanes (&out)[F]) noexcept
+PLOVEX_STAGE Lanes shape (Lanes x, const double* c, Lanes low, Lanes high, const FilterCoefficients& dc,
+                          Lanes& dcState) noexcept
 {
-    for (std::size_t p = 0; p < F; ++p)
-    {
-        const Lanes y0 = laneMin (laneMax (x[p], low), high);
-        const Lanes y2 = y0 * y0;
-        const Lanes y4 = y2 * y2;
-        const Lanes y = ((c[0] + c[1] * y0) + y2 * (c[2] + c[3] * y0)) + y4 * ((c[4] + c[5] * y0) + y2 * (c[6] + c[7] * y0));
+    const Lanes y0 = laneMin (laneMax (x, low), high);
+    const Lanes y2 = y0 * y0;
+    const Lanes y4 = y2 * y2;
+    const Lanes y = ((c[0] + c[1] * y0) + y2 * (c[2] + c[3] * y0)) + y4 * ((c[4] + c[5] * y0) + y2 * (c[6] + c[7] * y0));
 
-        const Lanes z = dc.b0 * y + dcState;
-        dcState = dc.b1 * y - dc.a1 * z;
-        out[p] = z;
-    }
+    const Lanes z = dc.b0 * y + dcState;
+    dcState = dc.b1 * y - dc.a1 * z;
+    return z;
 }
 
 /** Output stage: the output transformer, a high-pass whose drive is reduced as its
@@ -451,11 +443,14 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
     // channels from its last channel. The link averages the processed channels.
     const Sample* mainInput[laneCount] {};
     const Sample* keyInput[laneCount] {};
+    Sample* directOutput[laneCount] {};
     Lanes linkWeight[groups] {};
+    const bool direct = routing == Routing::direct;
 
     for (int l = 0; l < active && l < lanes; ++l)
     {
         mainInput[l] = inputs[l];
+        directOutput[l] = outputs[l];
         if (hasKeyInputs)
             keyInput[l] = inputs[mainInputs + std::min (l, sidechainInputs - 1)];
         DSP::setLane (linkWeight[l / 2], l % 2, 1.0 / active);
@@ -467,6 +462,7 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
     const double* shaper = shaperCoefficients;
     const Lanes low = broadcast (shaperLow), high = broadcast (shaperHigh);
     DSP::CircularBuffer& dry = *dryDelay;
+    auto ballistics = needleBallistics; // in registers for the block
     double lastMinGainRatio = minGainRatio;
 
     for (int s = 0; s < numSamples; ++s)
@@ -487,7 +483,7 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
 
             const double v = sanitise ((double) mainInput[l][s]);
             DSP::setLane (input[l / 2], l % 2, v);
-            DSP::setLane (dryValue[l / 2], l % 2, dry.delay (l, v));
+            DSP::setLane (dryValue[l / 2], l % 2, dry.delay<dryDelayLength> (l, v));
             meters[0] = std::max (meters[0], std::fabs (v) * meterScale);
 
             if (hasKeyInputs)
@@ -563,23 +559,38 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
         const DetectorControls detector { S[link],       S[sidechainB0],    S[sidechainB1], S[sidechainA1],
                                           S[ratioSend],  S[ratioBias],      S[attackRate],  S[autoAttackRate],
                                           S[releaseRate], S[autoReleaseRate] };
+        // Detector and waveshaper, phase by phase: the detector's feedback chain and the
+        // waveshaper's independent work interleave.
+        Lanes O[groups][phases];
+
         for (int g = 0; g < G; ++g)
-            detect<F> (D[g], linkMean, detector, sidechainState[g], controlVoltage[g], autoControlVoltage[g]);
+        {
+            Lanes highPass = sidechainState[g], cv = controlVoltage[g], autoCv = autoControlVoltage[g];
+            Lanes blocked = dcState[g];
+
+            for (int p = 0; p < F; ++p)
+            {
+                detect (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
+                O[g][p] = shape (U[g][p], shaper, low, high, dc, blocked);
+            }
+
+            sidechainState[g] = highPass;
+            controlVoltage[g] = cv;
+            autoControlVoltage[g] = autoCv;
+            dcState[g] = blocked;
+        }
 
         lastMinGainRatio = minRatio;
         meters[1] = std::min (meters[1], 0.7 * minRatio);
 
-        // Waveshaper, decimation, output stage, then mix and power: the wet signal
-        // against the dry delay, and the in-line power switch crossfading to dry.
+        // Decimation, output stage, then mix and power: the wet signal against the dry
+        // delay, and the in-line power switch crossfading to dry.
         const double outGain = S[outputGain], wetAmount = S[mix], powerAmount = S[power];
         double results[laneCount];
 
         for (int g = 0; g < G; ++g)
         {
-            Lanes O[phases];
-            shape<F> (U[g], shaper, low, high, dc, dcState[g], O);
-
-            const Lanes y = oversampler.decimate<F> (g, O) / inputScale;
+            const Lanes y = oversampler.decimate<F> (g, O[g]) / inputScale;
             const Lanes h = transform (y, out, outputState[g], flux[g], inverseSampleRate, fluxRate, fluxLeak);
 
             const Lanes wet = h * makeupGain * outGain;
@@ -592,17 +603,22 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
                 if (l < active)
                 {
                     meters[2] = std::max (meters[2], std::fabs (DSP::lane (mixed, lane)) * meterScale);
-                    results[l] = DSP::lane (result, lane);
+                    if (direct)
+                        directOutput[l][s] = (Sample) DSP::lane (result, lane);
+                    else
+                        results[l] = DSP::lane (result, lane);
                 }
             }
         }
         oversampler.advanceOutput<F>();
-        writeOutputs (outputs, s, results);
+        if (! direct)
+            writeOutputs (outputs, s, results);
 
         // Needle.
-        needleBallistics.update (meters[meterMode]);
+        ballistics.update (meters[meterMode]);
     }
 
+    needleBallistics = ballistics;
     minGainRatio = lastMinGainRatio;
     needle.store (needleBallistics.latest, std::memory_order_relaxed);
 }

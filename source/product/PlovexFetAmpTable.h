@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 namespace QLM::Plovex
 {
 inline constexpr int fetAmpTableSize = 2049;
@@ -15,10 +17,10 @@ inline double fetGain (double controlVoltageSum) noexcept
 {
     const double* curve = FETAMPTABLE + 1;
     const double u = (controlVoltageSum - 1.0) * 0.5 + 0.5;
-    const double position = u > 1.0 ? 2047.0 : (u > 0.0 ? u : 0.0) * 2047.0;
+    const double position = u > 1.0 ? 2047.0 : std::max (0.0, u) * 2047.0;
     const int n = (int) position;
     const double phi = position - n;
-    const int m = n < 2046 ? n : 2046;
+    const int m = std::min (n, 2046);
     return curve[n] + (curve[m + 1] - curve[n]) * phi;
 }
 } // namespace QLM::Plovex
