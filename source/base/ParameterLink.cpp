@@ -26,6 +26,17 @@ void addTo (std::atomic<float>& target, float amount) noexcept
 }
 } // namespace
 
+ParameterLink::ScopedRecordOnly::ScopedRecordOnly (const ParameterLink& link)
+    : previous (partnerUpdateOnThisThread)
+{
+    partnerUpdateOnThisThread = &link;
+}
+
+ParameterLink::ScopedRecordOnly::~ScopedRecordOnly()
+{
+    partnerUpdateOnThisThread = previous;
+}
+
 ParameterLink::ParameterLink (juce::AudioProcessorValueTreeState& parameterState,
                               const juce::String& firstParameterId,
                               const juce::String& secondParameterId)

@@ -27,6 +27,19 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    /** While one lives, changes made on this thread are only recorded: a program
+        change or a restored state sets both gains exactly, whether the link is on. */
+    class ScopedRecordOnly
+    {
+    public:
+        explicit ScopedRecordOnly (const ParameterLink& link);
+        ~ScopedRecordOnly();
+
+    private:
+        const ParameterLink* previous;
+        JUCE_DECLARE_NON_COPYABLE (ScopedRecordOnly)
+    };
+
     /** Set while some thread is updating a partner. */
     std::atomic<bool> updating { false };
     /** Written by the editor while the right mouse button is held on the input knob. */

@@ -59,6 +59,18 @@ juce::AudioProcessorEditor* PlovexProcessor::createEditor()
     return new PlovexEditor (*this);
 }
 
+void PlovexProcessor::setCurrentProgram (int index)
+{
+    const ParameterLink::ScopedRecordOnly recordOnly (*gainLink);
+    BaseProcessor::setCurrentProgram (index);
+}
+
+void PlovexProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const ParameterLink::ScopedRecordOnly recordOnly (*gainLink);
+    BaseProcessor::setStateInformation (data, sizeInBytes);
+}
+
 void PlovexProcessor::createParameters()
 {
     using namespace Plovex;

@@ -18,6 +18,11 @@ public:
     void createParameters() override;
     void createPresets() override;
 
+    /** A program or a restored state sets both gains exactly, even while the editor
+        holds the gain link on. */
+    void setCurrentProgram (int index) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
     /** Couples "Input gain" and "Output Gain" in opposite directions while enabled. */
     ParameterLink* gainLink = nullptr;
 

@@ -159,3 +159,29 @@ TEST (FactoryPresets, ProgramChangeLeavesTheHostMeterAndTheLinkAlone)
     output.setValueNotifyingHost (0.507065f);
     EXPECT_NEAR (input.getValue(), 0.723355f, 1.0e-6f);
 }
+
+TEST (FactoryPresets, ProgramsAndRestoredStatesSetBothGainsExactlyWhileTheLinkIsOn)
+{
+    // The editor holds the link on (right button on the input knob) while the host
+    // changes the program or restores a state: neither gain drags the other.
+    RecordingProcessor p;
+    startPlaying (p);
+    auto& input = p.parameter ("Input gain");
+    auto& output = p.parameter ("Output Gain");
+    p.processor->gainLink->enabled = true;
+
+    p.processor->setCurrentProgram (2);
+    EXPECT_FLOAT_EQ (input.getValue(), 0.673355f);
+    EXPECT_FLOAT_EQ (output.getValue(), 0.557065f);
+
+    juce::MemoryBlock saved;
+    p.processor->getStateInformation (saved);
+    p.processor->setCurrentProgram (6);
+    p.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (input.getValue(), 0.673355f);
+    EXPECT_FLOAT_EQ (output.getValue(), 0.557065f);
+
+    // The link still works afterwards, from the restored values.
+    input.setValueNotifyingHost (0.773355f);
+    EXPECT_NEAR (output.getValue(), 0.457065f, 1.0e-6f);
+}
