@@ -175,11 +175,72 @@ void BaseEditor::showAbout()
     about.toFront (true);
 }
 
-void BaseEditor::openManual() {}
+void BaseEditor::openManual()
+{
+    manualOpener.open (JucePlugin_Name);
+}
 
-void BaseEditor::showPluginInfo() {}
+PluginInfo BaseEditor::pluginInfo() const
+{
+    PluginInfo info;
+    info.name = JucePlugin_Name;
+    info.version = JucePlugin_VersionString;
+    info.buildNumber = QLM_BUILD_NUMBER;
+    info.wrapperType = (int) processor.wrapperType;
+    info.operatingSystem = PluginInfo::operatingSystemDescription();
+    info.processorModel = PluginInfo::processorModelName();
+    info.processorVendor = PluginInfo::processorVendorName();
+    info.hostDescription = juce::PluginHostType().getHostDescription();
+    info.lastNumInputChannels = processor.lastNumInputChannels.load();
+    info.lastNumOutputChannels = processor.lastNumOutputChannels.load();
+    info.lastBlockSize = processor.lastBlockSize.load();
+    info.lastSampleRate = processor.lastSampleRate.load();
+    return info;
+}
 
-void BaseEditor::savePreset() {}
+void BaseEditor::showPluginInfo()
+{
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, JucePlugin_Name,
+                                                 pluginInfo().toText(), this, nullptr);
+}
+
+PresetListing BaseEditor::presetListing() const
+{
+    PresetListing listing;
+    listing.pluginName = JucePlugin_Name;
+
+    for (auto* knob : knobs)
+        listing.knobs.push_back ({ knob->getComponentID(), knob->getValue() });
+
+    for (auto* toggle : toggles)
+    {
+        juce::String choiceName;
+        const int state = toggle->getToggleState() ? 1 : 0;
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameterState.getParameter (toggle->getComponentID())))
+            if (state < choice->choices.size())
+                choiceName = choice->choices[state];
+
+        listing.toggles.push_back ({ toggle->getComponentID(), state == 1, choiceName });
+    }
+
+    return listing;
+}
+
+void BaseEditor::savePreset()
+{
+    // The chooser lives until its answer has come; a window closed meanwhile writes nothing.
+    presetChooser = std::make_unique<juce::FileChooser> (
+        "Save Preset...", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.h");
+
+    juce::Component::SafePointer<BaseEditor> window (this);
+    presetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                [window] (const juce::FileChooser& chooser) {
+                                    const auto target = chooser.getResult();
+                                    if (window != nullptr && target != juce::File())
+                                        window->presetListing().writeTo (target);
+                                });
+}
 
 void BaseEditor::openUrl (const juce::URL& address)
 {

@@ -4,8 +4,11 @@
 #include "ClipLamp.h"
 #include "ImageButton.h"
 #include "Knob.h"
+#include "ManualOpener.h"
 #include "Menu.h"
 #include "Meter.h"
+#include "PluginInfo.h"
+#include "PresetListing.h"
 #include "Toggle.h"
 #include "TransparentButton.h"
 
@@ -57,6 +60,13 @@ public:
     virtual void showPluginInfo();
     virtual void savePreset();
 
+    /** What "Plugin/DAW Info..." shows, and what "Save Preset..." writes. */
+    PluginInfo pluginInfo() const;
+    PresetListing presetListing() const;
+
+    /** How "Open Manual..." finds and opens the manual (tests replace its openers). */
+    ManualOpener manualOpener;
+
     /** Opens a web address in the user's browser (the banner opens the maker's). */
     virtual void openUrl (const juce::URL& address);
 
@@ -89,6 +99,7 @@ private:
     juce::String parameterIdAt (int index) const;
 
     float hostScale = 1.0f;
+    std::unique_ptr<juce::FileChooser> presetChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseEditor)
 };

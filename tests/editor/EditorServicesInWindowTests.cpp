@@ -1,0 +1,73 @@
+// The settings menu's ways out of the window: what "Save Preset..." lists for
+// Plovex's own controls, what "Plugin/DAW Info..." says about this processor, and
+// which manual "Open Manual..." chooses, without launching anything.
+
+#include "EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace QLM;
+using namespace QLM::Test;
+using P = Plovex::Parameter::Index;
+
+namespace
+{
+struct WindowServices : testing::Test, EditorFixture
+{
+    void SetUp() override { forgetUserSettings(); }
+    void TearDown() override
+    {
+        close();
+        forgetUserSettings();
+    }
+};
+} // namespace
+
+TEST_F (WindowServices, PresetListingHasTheKnobsThenTheSwitchesWithTheirChoiceNames)
+{
+    auto& plovexWindow = open();
+    EXPECT_EQ (plovexWindow.presetListing().toText(),
+               "Preset for Plovex\r\n\r\n"
+               "Input gain: 0.555\r\nOutput Gain: 0.555\r\nAttack: 0.5\r\nRelease: 0.5\r\n"
+               "Sidechain Highpass: 0\r\nMix: 1\r\n"
+               "Power: 1 On\r\nLink: 1 On\r\nExternal Sidechain: 0 Off\r\nAuto Fast: 0 Off\r\n");
+
+    parameter (P::power).setValueNotifyingHost (0.0f);
+    parameter (P::mix).setValueNotifyingHost (0.5f);
+    runMessages (100);
+    const auto text = plovexWindow.presetListing().toText();
+    EXPECT_TRUE (text.contains ("\r\nMix: 0.5\r\n")) << text;
+    EXPECT_TRUE (text.contains ("\r\nPower: 0 Off\r\n")) << text;
+}
+
+TEST_F (WindowServices, InformationTextDescribesThisProcessor)
+{
+    processor->prepareToPlay (48000.0, 512);
+    auto& plovexWindow = open();
+    const auto text = plovexWindow.pluginInfo().toText();
+
+    EXPECT_TRUE (text.startsWith ("Plugin: Plovex\nVersion: 3.0.0 BUILD 336\nFormat: ")) << text;
+    EXPECT_TRUE (text.endsWith ("\n\nChannel Config: 4-2\nBlocksize: 512 Samples\nSamplerate: 48000 Hz")) << text;
+    EXPECT_TRUE (text.contains ("\n\nHost: ")) << text;
+}
+
+TEST_F (WindowServices, OpenManualChoosesTheInstalledFileElseTheWebSite)
+{
+    auto& plovexWindow = open();
+    const juce::TemporaryFile installed (".pdf");
+    juce::File opened;
+    juce::String address;
+    plovexWindow.manualOpener.locations = { installed.getFile() };
+    plovexWindow.manualOpener.openFile = [&] (const juce::File& f) { opened = f; };
+    plovexWindow.manualOpener.openAddress = [&] (const juce::URL& u) { address = u.toString (false); };
+
+    plovexWindow.openManual();
+    EXPECT_EQ (opened, juce::File());
+    EXPECT_TRUE (address.endsWith ("/Quillmere_Plovex_Manual.pdf")) << address;
+
+    ASSERT_TRUE (installed.getFile().create());
+    address.clear();
+    plovexWindow.openManual();
+    EXPECT_EQ (opened, installed.getFile());
+    EXPECT_TRUE (address.isEmpty());
+}
