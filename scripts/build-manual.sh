@@ -13,8 +13,8 @@
 # modification date, and its file identifier is a hash of its own content.
 #
 # Screenshots of the window come from docs/images/. While one is missing, the build
-# uses the artwork's preview of the same view where there is one (window.png,
-# about.png) and otherwise leaves that figure out, and says so.
+# uses the artwork's preview of the same view where there is one (plovex-window.png,
+# plovex-about.png) and otherwise leaves that figure out, and says so.
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -67,8 +67,8 @@ stand_in() {
         echo "build-manual: docs/images/$picture is missing; using the artwork preview $preview in its place" >&2
     fi
 }
-stand_in window.png tools/artwork/preview/preview_1x.png
-stand_in about.png tools/artwork/preview/preview_about_1x.png
+stand_in plovex-window.png tools/artwork/preview/preview_1x.png
+stand_in plovex-about.png tools/artwork/preview/preview_about_1x.png
 
 # The manual's first heading becomes the document title; its sections are the
 # chapters. Straight quotes and "..." stay as written: they quote the plug-in's own
