@@ -29,7 +29,10 @@ namespace QLM
 
     Every position inside is in design units of the window at scale 1.0. The window
     scale chosen in the settings menu is applied to the whole window as the editor's
-    own scale, on top of any scale the host asks for. */
+    own scale, on top of any scale the host asks for, and shared by every open
+    window of the process. The framework's process-wide desktop scale would not do:
+    on Linux its LV2 wrapper tells the host the unscaled size, and its VST3 wrapper
+    tells it only when the window opens, so the host's window would not fit. */
 class BaseEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
