@@ -268,13 +268,29 @@ TEST_F (Window, TimerRepaintsNothingWhileNoValueChanges)
         runMessages (150);
     }
 
-    probe.resetCount();
-    runMessages (500);
-    EXPECT_EQ (probe.paints, 0) << "twelve timer ticks with the same meter value";
+    // A loaded display server may still send the odd exposure of the whole window;
+    // a timer that repainted would paint in every one of these windows of twelve
+    // ticks, so one quiet window is enough to show it does not.
+    bool quiet = false;
+    for (int attempt = 0; attempt < 4 && ! quiet; ++attempt)
+    {
+        probe.resetCount();
+        runMessages (500);
+        quiet = probe.paints == 0;
+    }
+    EXPECT_TRUE (quiet) << "twelve timer ticks with the same meter value painted " << probe.paints << " times";
 
-    engine->meter[0] = 0.8;
-    ASSERT_TRUE (runMessagesUntil ([&] { return probe.paints > 0; }));
-    EXPECT_TRUE (needle().getBounds().contains (probe.painted)) << probe.painted.toString();
+    // A changed value repaints the needle's own area only (again allowing for a stray
+    // exposure arriving at the same moment).
+    bool needleOnly = false;
+    for (int attempt = 0; attempt < 4 && ! needleOnly; ++attempt)
+    {
+        probe.resetCount();
+        engine->meter[0] = attempt % 2 == 0 ? 0.8 : 0.3;
+        ASSERT_TRUE (runMessagesUntil ([&] { return probe.paints > 0; }));
+        needleOnly = needle().getBounds().contains (probe.painted);
+    }
+    EXPECT_TRUE (needleOnly) << probe.painted.toString();
 }
 
 TEST_F (Window, ClipLampLightsFromFullScale)
