@@ -87,6 +87,21 @@ void Oversampler::design (int newFactor)
 
     for (int k = 0; k <= maxOrder / 2; ++k)
         decimatorPairs[k] = k <= n / 2 ? decimatorCoefficients[k] : 0.0;
+
+    const auto spread = [] (double (&quad)[4], const double* pair)
+    {
+        quad[0] = quad[1] = pair[0];
+        quad[2] = quad[3] = pair[1];
+    };
+    for (int q = 0; q < 8; ++q)
+    {
+        spread (phase0Quads[q], phase0Pairs + 2 * q);
+        spread (middleQuads[q], middlePairs + 2 * q);
+        spread (sideSumQuads[q], sidePairsSum + 2 * q);
+        spread (sideDifferenceQuads[q], sidePairsDifference + 2 * q);
+    }
+    for (int q = 0; q < maxOrder / 4; ++q)
+        spread (decimatorQuads[q], decimatorPairs + 2 * q);
 }
 
 void Oversampler::clear() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lanes.h"
+#include "WideVectors.h"
 
 namespace QLM::DSP
 {
@@ -42,6 +43,17 @@ public:
     template <int F>
     void interpolate (int group, Lanes* phases) const noexcept;
 
+#if QLM_HAS_WIDE_VECTORS
+    /** interpolate() and decimate() two taps at a time in wide registers, for callers
+        compiled for wide vectors: bit-identical results (the same partial sums, each
+        built in the same order). */
+    template <int F>
+    QLM_WIDE void interpolateWide (int group, Lanes* phases) const noexcept;
+
+    template <int F>
+    QLM_WIDE Lanes decimateWide (int group, const Lanes* phases) noexcept;
+#endif
+
     void advanceInput() noexcept { inputPosition = inputPosition + 1 == taps ? 0 : inputPosition + 1; }
 
     /** Decimation, per base-rate sample: the sum over the history as it stood before
@@ -77,6 +89,17 @@ private:
     double sidePairsSum[16] {};
     double sidePairsDifference[16] {};
     double decimatorPairs[maxOrder / 2 + 1] {};
+
+    // The same folded coefficients for the wide kernels, each for two neighbouring
+    // taps and both channels of a pair: { c[j], c[j], c[j + 1], c[j + 1] }.
+    alignas (32) double phase0Quads[8][4] {};
+    alignas (32) double middleQuads[8][4] {};
+    alignas (32) double sideSumQuads[8][4] {};
+    alignas (32) double sideDifferenceQuads[8][4] {};
+    alignas (32) double decimatorQuads[maxOrder / 4][4] {};
+
+    template <int F>
+    void storeOutput (Lanes* history, const Lanes* phases) const noexcept;
 
     int inputPosition = 0;
     int outputPosition = 0;
@@ -157,6 +180,14 @@ inline Lanes Oversampler::decimate (int group, const Lanes* phases) noexcept
     }
     const Lanes sum = ((a0 + a1) + (a2 + a3)) + decimatorPairs[n / 2] * w[n / 2];
 
+    storeOutput<F> (history, phases);
+    return sum;
+}
+
+template <int F>
+inline void Oversampler::storeOutput (Lanes* history, const Lanes* phases) const noexcept
+{
+    constexpr int n = 32 * F;
     int p = outputPosition;
     for (int q = 0; q < F; ++q)
     {
@@ -164,7 +195,72 @@ inline Lanes Oversampler::decimate (int group, const Lanes* phases) noexcept
         history[p + n + 1] = phases[q];
         p = p + 1 == n + 1 ? 0 : p + 1;
     }
+}
 
+#if QLM_HAS_WIDE_VECTORS
+template <int F>
+QLM_WIDE void Oversampler::interpolateWide (int group, Lanes* phases) const noexcept
+{
+    const Lanes* h = inputHistory[group] + inputPosition + 1;
+
+    // Lanes of a01: the partial sums a0 and a1 of interpolate(); a23: a2 and a3;
+    // m, s and d: m0 m1, s0 s1 and d0 d1.
+    Quad a01 {}, a23 {}, m {}, s {}, d {};
+    for (int j = 0; j < 16; j += 2)
+    {
+        const Quad upper = loadQuadReversed (h + 31 - j); // h[32 - j], h[31 - j]
+        const Quad pair0 = upper + loadQuad (h + j);       // + h[j], h[j + 1]
+        if (j % 4 == 0)
+            a01 += loadQuad (phase0Quads[j / 2]) * pair0;
+        else
+            a23 += loadQuad (phase0Quads[j / 2]) * pair0;
+
+        if constexpr (F >= 2)
+        {
+            const Quad lower = loadQuad (h + 1 + j);       // h[1 + j], h[2 + j]
+            const Quad sum = upper + lower;
+            m += loadQuad (middleQuads[j / 2]) * sum;
+            if constexpr (F == 4)
+            {
+                s += loadQuad (sideSumQuads[j / 2]) * sum;
+                d += loadQuad (sideDifferenceQuads[j / 2]) * (upper - lower);
+            }
+        }
+    }
+    phases[0] = (foldHalves (a01) + foldHalves (a23)) + phase0Centre * h[16];
+
+    if constexpr (F == 2)
+    {
+        phases[1] = foldHalves (m);
+    }
+    else if constexpr (F == 4)
+    {
+        const Lanes halfSum = foldHalves (s);
+        const Lanes halfDifference = foldHalves (d);
+        phases[1] = halfSum + halfDifference;
+        phases[2] = foldHalves (m);
+        phases[3] = halfSum - halfDifference;
+    }
+}
+
+template <int F>
+QLM_WIDE Lanes Oversampler::decimateWide (int group, const Lanes* phases) noexcept
+{
+    constexpr int n = 32 * F;
+    Lanes* history = outputHistory[group];
+    const Lanes* w = history + outputPosition + 1;
+
+    // Lanes of a01: the partial sums a0 and a1 of decimate(); a23: a2 and a3.
+    Quad a01 {}, a23 {};
+    for (int m = 0; m < n / 2; m += 4)
+    {
+        a01 += loadQuad (decimatorQuads[m / 2]) * (loadQuad (w + m) + loadQuadReversed (w + n - m - 1));
+        a23 += loadQuad (decimatorQuads[m / 2 + 1]) * (loadQuad (w + m + 2) + loadQuadReversed (w + n - m - 3));
+    }
+    const Lanes sum = (foldHalves (a01) + foldHalves (a23)) + decimatorPairs[n / 2] * w[n / 2];
+
+    storeOutput<F> (history, phases);
     return sum;
 }
+#endif
 } // namespace QLM::DSP

@@ -29,6 +29,17 @@ struct SmoothedControls
             smoothed[n] = targets[n];
     }
 
+    /** True when advance() would leave every value as it is: each has reached the
+        last value its glide can reach (its target, or the neighbour where the step
+        rounds to nothing). Until a target changes, no later advance changes it either. */
+    bool settled() const noexcept
+    {
+        for (std::size_t n = 0; n < N; ++n)
+            if (smoothed[n] + (targets[n] - smoothed[n]) * coefficient != smoothed[n])
+                return false;
+        return true;
+    }
+
     void advance() noexcept
     {
         for (std::size_t n = 0; n < N; ++n)

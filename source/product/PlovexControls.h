@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../dsp/Lanes.h"
+#include "../dsp/WideVectors.h"
 
 namespace QLM::Plovex
 {
@@ -45,4 +46,18 @@ inline DSP::Lanes diode (DSP::Lanes u) noexcept
     const DSP::Lanes upper = DSP::select (shifted < halfW, knee, shifted);
     return DSP::select (shifted < -halfW, DSP::Lanes {}, upper);
 }
+#if QLM_HAS_WIDE_VECTORS
+/** diode() for two channel pairs at once (the detector's two rectifier paths). */
+QLM_WIDE DSP::Quad diode (DSP::Quad u) noexcept
+{
+    constexpr double w = 1.0986122886681098; // ln 3
+    constexpr double halfW = 0.5 * w;
+    constexpr double inverseTwoW = 1.0 / (2.0 * w);
+
+    const DSP::Quad shifted = u - halfW;
+    const DSP::Quad knee = (shifted + halfW) * (shifted + halfW) * inverseTwoW;
+    const DSP::Quad upper = shifted < halfW ? knee : shifted;
+    return shifted < -halfW ? DSP::Quad {} : upper;
+}
+#endif
 } // namespace QLM::Plovex

@@ -13,6 +13,10 @@
 // The per-sample stages are small functions that must melt into one loop body.
 #define PLOVEX_STAGE __attribute__ ((always_inline)) inline
 
+// The sample loop is written once and compiled twice, plain and for wide vectors;
+// its plain copy never runs the wide helpers it names, whose ABI note is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace QLM
 {
 using DSP::broadcast;
@@ -86,13 +90,13 @@ struct DetectorControls
     double charge, autoCharge, discharge, autoDischarge;
 };
 
+// Gains of the detector's two rectifier paths.
+constexpr double GPOS = 8.413951416451951;
+constexpr double GNEG = -9.120108393559097;
+
 PLOVEX_STAGE void detect (Lanes own, double mean, const DetectorControls& d, Lanes& highPass, Lanes& cv,
                           Lanes& autoCv) noexcept
 {
-    // Gains of the detector's two rectifier paths.
-    constexpr double GPOS = 8.413951416451951;
-    constexpr double GNEG = -9.120108393559097;
-
     const Lanes key = own + (broadcast (mean) - own) * d.link;
     const Lanes a = d.b0 * key + highPass;
     highPass = d.b1 * key - d.a1 * a;
@@ -105,20 +109,53 @@ PLOVEX_STAGE void detect (Lanes own, double mean, const DetectorControls& d, Lan
     cv = nextCv;
 }
 
+#if QLM_HAS_WIDE_VECTORS
+/** detect() with both rectifier paths in one wide register. */
+QLM_WIDE void detectWide (Lanes own, double mean, const DetectorControls& d, Lanes& highPass, Lanes& cv,
+                          Lanes& autoCv) noexcept
+{
+    const Lanes key = own + (broadcast (mean) - own) * d.link;
+    const Lanes a = d.b0 * key + highPass;
+    highPass = d.b1 * key - d.a1 * a;
+
+    const Lanes v = a * d.send;
+    const Lanes present = cv + autoCv;
+    const DSP::Quad gains { GPOS, GPOS, GNEG, GNEG };
+    const DSP::Quad rectified = Plovex::diode (DSP::join (v, v) * gains + d.bias - DSP::join (present, present));
+    const Lanes drive = DSP::foldHalves (rectified);
+    const Lanes nextCv = cv + d.charge * drive - d.discharge * cv;
+    autoCv = autoCv + d.autoCharge * drive - d.autoDischarge * autoCv;
+    cv = nextCv;
+}
+#endif
+
 /** Waveshaper: the amplifier's harmonic colour as a degree-7 polynomial over its
     monotone range, then the coupling capacitor's DC blocker. */
-PLOVEX_STAGE Lanes shape (Lanes x, const double* c, Lanes low, Lanes high, const FilterCoefficients& dc,
-                          Lanes& dcState) noexcept
+PLOVEX_STAGE Lanes polynomial (Lanes x, const double* c, Lanes low, Lanes high) noexcept
 {
     const Lanes y0 = laneMin (laneMax (x, low), high);
     const Lanes y2 = y0 * y0;
     const Lanes y4 = y2 * y2;
-    const Lanes y = ((c[0] + c[1] * y0) + y2 * (c[2] + c[3] * y0)) + y4 * ((c[4] + c[5] * y0) + y2 * (c[6] + c[7] * y0));
+    return ((c[0] + c[1] * y0) + y2 * (c[2] + c[3] * y0)) + y4 * ((c[4] + c[5] * y0) + y2 * (c[6] + c[7] * y0));
+}
 
+PLOVEX_STAGE Lanes blockDc (Lanes y, const FilterCoefficients& dc, Lanes& dcState) noexcept
+{
     const Lanes z = dc.b0 * y + dcState;
     dcState = dc.b1 * y - dc.a1 * z;
     return z;
 }
+
+#if QLM_HAS_WIDE_VECTORS
+/** polynomial() for two phases of a channel pair at once. */
+QLM_WIDE DSP::Quad polynomialWide (DSP::Quad x, const double* c, DSP::Quad low, DSP::Quad high) noexcept
+{
+    const DSP::Quad y0 = DSP::quadMin (DSP::quadMax (x, low), high);
+    const DSP::Quad y2 = y0 * y0;
+    const DSP::Quad y4 = y2 * y2;
+    return ((c[0] + c[1] * y0) + y2 * (c[2] + c[3] * y0)) + y4 * ((c[4] + c[5] * y0) + y2 * (c[6] + c[7] * y0));
+}
+#endif
 
 /** Output stage: the output transformer, a high-pass whose drive is reduced as its
     core's flux saturates (flux^8 law), then the make-up and output gains. */
@@ -348,11 +385,11 @@ void PlovexDsp::process (int numSamples, const Sample* const* inputs, Sample* co
 
 #define PLOVEX_RUN(F)                                                                            \
     if (twoGroups)                                                                               \
-        externalKeyOn ? run<F, 2, true> (numSamples, inputs, outputs)                            \
-                      : run<F, 2, false> (numSamples, inputs, outputs);                          \
+        externalKeyOn ? runChosen<F, 2, true> (numSamples, inputs, outputs)                      \
+                      : runChosen<F, 2, false> (numSamples, inputs, outputs);                    \
     else                                                                                         \
-        externalKeyOn ? run<F, 1, true> (numSamples, inputs, outputs)                            \
-                      : run<F, 1, false> (numSamples, inputs, outputs);
+        externalKeyOn ? runChosen<F, 1, true> (numSamples, inputs, outputs)                      \
+                      : runChosen<F, 1, false> (numSamples, inputs, outputs);
 
     switch (oversampling)
     {
@@ -430,7 +467,34 @@ PLOVEX_STAGE void PlovexDsp::writeOutputs (Sample* const* outputs, int s, const 
 }
 
 template <int F, int G, bool Key, typename Sample>
-void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
+void PlovexDsp::runPlain (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
+{
+    run<F, G, Key, false> (numSamples, inputs, outputs);
+}
+
+#if QLM_HAS_WIDE_VECTORS
+template <int F, int G, bool Key, typename Sample>
+QLM_WIDE_TARGET void PlovexDsp::runWide (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
+{
+    run<F, G, Key, true> (numSamples, inputs, outputs);
+}
+#endif
+
+template <int F, int G, bool Key, typename Sample>
+void PlovexDsp::runChosen (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
+{
+#if QLM_HAS_WIDE_VECTORS
+    if (wideKernels)
+    {
+        runWide<F, G, Key> (numSamples, inputs, outputs);
+        return;
+    }
+#endif
+    runPlain<F, G, Key> (numSamples, inputs, outputs);
+}
+
+template <int F, int G, bool Key, bool Wide, typename Sample>
+PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {
     constexpr int lanes = 2 * G;
     constexpr auto laneCount = static_cast<std::size_t> (lanes);
@@ -465,10 +529,33 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
     auto ballistics = needleBallistics; // in registers for the block
     double lastMinGainRatio = minGainRatio;
 
+    // The feedback loop's states stay in registers for the block.
+    Lanes ampState[groups][2], keyAmpState[groups][2], highPassState[groups], cvState[groups], autoCvState[groups];
+    Lanes dcBlockState[groups], fluxState[groups], outState[groups];
+    for (std::size_t g = 0; g < groups; ++g)
+    {
+        ampState[g][0] = amplifierState[g][0];
+        ampState[g][1] = amplifierState[g][1];
+        keyAmpState[g][0] = amplifierState[maxGroups + g][0];
+        keyAmpState[g][1] = amplifierState[maxGroups + g][1];
+        highPassState[g] = sidechainState[g];
+        cvState[g] = controlVoltage[g];
+        autoCvState[g] = autoControlVoltage[g];
+        dcBlockState[g] = dcState[g];
+        fluxState[g] = flux[g];
+        outState[g] = outputState[g];
+    }
+
+    // Controls that have reached the values their glide can reach stay there for the
+    // whole block (targets change only between blocks): advancing them would compute
+    // the same numbers again.
+    const bool gliding = ! controls.settled();
+
     for (int s = 0; s < numSamples; ++s)
     {
         // Controls glide toward their targets.
-        controls.advance();
+        if (gliding)
+            controls.advance();
         const double* S = controls.smoothed;
 
         // Input and dry delay: the dry path waits 32 samples, the latency of the
@@ -499,12 +586,17 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
         for (int g = 0; g < G; ++g)
         {
             oversampler.pushInput (g, input[g] * scale * inputScale);
-            oversampler.interpolate<F> (g, U[g]);
+            if constexpr (Wide)
+                oversampler.interpolateWide<F> (g, U[g]);
+            else
+                oversampler.interpolate<F> (g, U[g]);
 
             if (hasKeyInputs)
             {
                 oversampler.pushInput (maxGroups + g, keyIn[g] * scale * inputScale);
-                if constexpr (Key)
+                if constexpr (Key && Wide)
+                    oversampler.interpolateWide<F> (maxGroups + g, K[g]);
+                else if constexpr (Key)
                     oversampler.interpolate<F> (maxGroups + g, K[g]);
             }
             else if constexpr (Key)
@@ -521,16 +613,16 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
 
         for (int g = 0; g < G; ++g)
         {
-            const Lanes sum = controlVoltage[g] + autoControlVoltage[g];
+            const Lanes sum = cvState[g] + autoCvState[g];
             const Lanes gain { Plovex::fetGain (sum[0]), Plovex::fetGain (sum[1]) };
 
             for (int lane = 0; lane < 2; ++lane)
                 if (2 * g + lane < active)
                     minRatio = std::min (minRatio, DSP::lane (gain, lane) / idleGain);
 
-            amplify<F> (U[g], gain, amp, amplifierState[g]);
+            amplify<F> (U[g], gain, amp, ampState[g]);
             if constexpr (Key)
-                amplify<F> (K[g], gain, amp, amplifierState[maxGroups + g]);
+                amplify<F> (K[g], gain, amp, keyAmpState[g]);
         }
 
         // Key and link: the detector hears its own channel's amplifier or the external
@@ -555,29 +647,57 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
                 linkMean[p] = linkMean[p] + weighted[1];
             }
 
-        // Detector.
-        const DetectorControls detector { S[link],       S[sidechainB0],    S[sidechainB1], S[sidechainA1],
-                                          S[ratioSend],  S[ratioBias],      S[attackRate],  S[autoAttackRate],
-                                          S[releaseRate], S[autoReleaseRate] };
-        // Detector and waveshaper, phase by phase: the detector's feedback chain and the
-        // waveshaper's independent work interleave.
+        // Waveshaper polynomial: independent of the feedback loop, two phases at a
+        // time in wide registers.
         Lanes O[groups][phases];
 
         for (int g = 0; g < G; ++g)
         {
-            Lanes highPass = sidechainState[g], cv = controlVoltage[g], autoCv = autoControlVoltage[g];
-            Lanes blocked = dcState[g];
+#if QLM_HAS_WIDE_VECTORS
+            if constexpr (Wide && F >= 2)
+            {
+                const DSP::Quad wideLow = DSP::join (low, low), wideHigh = DSP::join (high, high);
+                for (int p = 0; p < F; p += 2)
+                {
+                    const DSP::Quad y = polynomialWide (DSP::join (U[g][p], U[g][p + 1]), shaper, wideLow, wideHigh);
+                    O[g][p] = DSP::lowHalf (y);
+                    O[g][p + 1] = DSP::highHalf (y);
+                }
+            }
+            else
+#endif
+            {
+                for (int p = 0; p < F; ++p)
+                    O[g][p] = polynomial (U[g][p], shaper, low, high);
+            }
+        }
+
+        // Detector and DC blocker, phase by phase: the detector's feedback chain and
+        // the blocker's independent work interleave.
+        const DetectorControls detector { S[link],       S[sidechainB0],    S[sidechainB1], S[sidechainA1],
+                                          S[ratioSend],  S[ratioBias],      S[attackRate],  S[autoAttackRate],
+                                          S[releaseRate], S[autoReleaseRate] };
+
+        for (int g = 0; g < G; ++g)
+        {
+            Lanes highPass = highPassState[g], cv = cvState[g], autoCv = autoCvState[g];
+            Lanes blocked = dcBlockState[g];
 
             for (int p = 0; p < F; ++p)
             {
-                detect (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
-                O[g][p] = shape (U[g][p], shaper, low, high, dc, blocked);
+#if QLM_HAS_WIDE_VECTORS
+                if constexpr (Wide)
+                    detectWide (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
+                else
+#endif
+                    detect (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
+                O[g][p] = blockDc (O[g][p], dc, blocked);
             }
 
-            sidechainState[g] = highPass;
-            controlVoltage[g] = cv;
-            autoControlVoltage[g] = autoCv;
-            dcState[g] = blocked;
+            highPassState[g] = highPass;
+            cvState[g] = cv;
+            autoCvState[g] = autoCv;
+            dcBlockState[g] = blocked;
         }
 
         lastMinGainRatio = minRatio;
@@ -590,8 +710,16 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
 
         for (int g = 0; g < G; ++g)
         {
-            const Lanes y = oversampler.decimate<F> (g, O[g]) / inputScale;
-            const Lanes h = transform (y, out, outputState[g], flux[g], inverseSampleRate, fluxRate, fluxLeak);
+            Lanes decimated;
+#if QLM_HAS_WIDE_VECTORS
+            if constexpr (Wide)
+                decimated = oversampler.decimateWide<F> (g, O[g]);
+            else
+#endif
+                decimated = oversampler.decimate<F> (g, O[g]);
+
+            const Lanes y = decimated / inputScale;
+            const Lanes h = transform (y, out, outState[g], fluxState[g], inverseSampleRate, fluxRate, fluxLeak);
 
             const Lanes wet = h * makeupGain * outGain;
             const Lanes mixed = dryValue[g] + (wet - dryValue[g]) * wetAmount;
@@ -616,6 +744,20 @@ void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sample* const*
 
         // Needle.
         ballistics.update (meters[meterMode]);
+    }
+
+    for (std::size_t g = 0; g < groups; ++g)
+    {
+        amplifierState[g][0] = ampState[g][0];
+        amplifierState[g][1] = ampState[g][1];
+        amplifierState[maxGroups + g][0] = keyAmpState[g][0];
+        amplifierState[maxGroups + g][1] = keyAmpState[g][1];
+        sidechainState[g] = highPassState[g];
+        controlVoltage[g] = cvState[g];
+        autoControlVoltage[g] = autoCvState[g];
+        dcState[g] = dcBlockState[g];
+        flux[g] = fluxState[g];
+        outputState[g] = outState[g];
     }
 
     needleBallistics = ballistics;

@@ -6,6 +6,7 @@
 #include "../dsp/Lanes.h"
 #include "../dsp/Oversampler.h"
 #include "../dsp/SmoothedControls.h"
+#include "../dsp/WideVectors.h"
 #include "PlovexParameters.h"
 #include "PlovexNeedle.h"
 
@@ -92,12 +93,30 @@ public:
     double getAutoControlVoltage (int channel) const noexcept { return DSP::lane (autoControlVoltage[channel / 2], channel % 2); }
     double getNeedle() const noexcept { return needle.load (std::memory_order_relaxed); }
 
+    /** The wide-vector kernels run where the machine has them; both kinds compute the
+        same output bit for bit. Turning them off (for tests) runs the plain ones. */
+    void setWideKernels (bool on) noexcept { wideKernels = on && DSP::hasWideVectors(); }
+    bool usesWideKernels() const noexcept { return wideKernels; }
+
 private:
     template <typename Sample>
     void process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
-    template <int F, int G, bool Key, typename Sample>
+    // run() is the sample loop; runPlain() and runWide() compile it for plain SSE2 and
+    // for wide vectors, and runChosen() picks the one this engine uses.
+    template <int F, int G, bool Key, bool Wide, typename Sample>
     void run (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+
+    template <int F, int G, bool Key, typename Sample>
+    void runPlain (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+
+#if QLM_HAS_WIDE_VECTORS
+    template <int F, int G, bool Key, typename Sample>
+    QLM_WIDE_TARGET void runWide (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+#endif
+
+    template <int F, int G, bool Key, typename Sample>
+    void runChosen (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
     void runWithoutChannels (int numSamples) noexcept;
 
@@ -149,6 +168,7 @@ private:
     bool hasKeyInputs = false;
     Routing routing = Routing::direct;
     bool startFromTargets = true; // the first block after a rebuild takes its values at once
+    bool wideKernels = DSP::hasWideVectors();
 
     // Oversampling and dry path.
     int oversampling = 4;
