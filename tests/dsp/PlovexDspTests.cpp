@@ -628,3 +628,62 @@ TEST (PlovexDsp, SignalAfterPreparationPlaysAsAfterLongSilence)
         for (size_t n = 0; n < signal.size(); ++n)
             ASSERT_NEAR (actual[c][n], expected[c][n], 1e-12) << "channel " << c << " sample " << n;
 }
+
+TEST (PlovexDsp, WideAndPlainKernelsGiveTheSameOutputBitForBit)
+{
+    // The wide kernels only regroup the plain kernels' operations into wider
+    // registers: every number must come out identical, at every factor and layout,
+    // through a glide and with the key switched on and off.
+    if (! DSP::hasWideVectors())
+        GTEST_SKIP() << "this machine has no wide vectors";
+
+    const struct
+    {
+        double rate;
+        int numInputs, numOutputs;
+    } layouts[] = { { 44100, 2, 2 }, { 44100, 4, 2 }, { 96000, 1, 2 }, { 96000, 3, 1 }, { 192000, 2, 2 }, { 192000, 4, 2 } };
+
+    for (const auto& layout : layouts)
+    {
+        const int length = (int) (0.3 * layout.rate);
+        Channels input;
+        for (int c = 0; c < layout.numInputs; ++c)
+            input.push_back (programme (layout.rate, length, (unsigned) c + 3, 0.8));
+        input.resize ((size_t) std::max (layout.numInputs, layout.numOutputs), std::vector<double> ((size_t) length, 0.0));
+
+        const std::vector<Setting> settings { { Parameter::inputGain, 0.9f }, { Parameter::ratio, 4.0f }, { Parameter::autoFast, 1.0f },
+                                              { Parameter::externalSidechain, 1.0f } };
+        auto wide = makeEngine (layout.rate, layout.numInputs, layout.numOutputs, settings);
+        auto plain = makeEngine (layout.rate, layout.numInputs, layout.numOutputs, settings);
+        plain->setWideKernels (false);
+        ASSERT_TRUE (wide->usesWideKernels());
+        ASSERT_FALSE (plain->usesWideKernels());
+
+        Channels wideOut = input, plainOut = input;
+        for (auto* engine : { wide.get(), plain.get() })
+        {
+            engine->parameterChanged (Parameter::outputGain, 0.3f); // a glide
+            engine->parameterChanged (Parameter::externalSidechain, 0.0f);
+        }
+        const int split = length / 2;
+        Channels firstHalf (input.size()), secondHalf (input.size());
+        for (size_t c = 0; c < input.size(); ++c)
+        {
+            firstHalf[c].assign (input[c].begin(), input[c].begin() + split);
+            secondHalf[c].assign (input[c].begin() + split, input[c].end());
+        }
+
+        auto a = render (*wide, firstHalf, 480), b = render (*plain, firstHalf, 480);
+        for (auto* engine : { wide.get(), plain.get() })
+            engine->parameterChanged (Parameter::externalSidechain, 1.0f);
+        auto c = render (*wide, secondHalf, 333), d = render (*plain, secondHalf, 333);
+
+        for (size_t ch = 0; ch < a.size(); ++ch)
+        {
+            ASSERT_EQ (a[ch], b[ch]) << layout.rate << " Hz, " << layout.numInputs << " in, channel " << ch;
+            ASSERT_EQ (c[ch], d[ch]) << layout.rate << " Hz, " << layout.numInputs << " in, channel " << ch;
+        }
+        EXPECT_EQ (wide->getNeedle(), plain->getNeedle());
+        EXPECT_EQ (wide->getHostMeterValue (0), plain->getHostMeterValue (0));
+    }
+}

@@ -48,14 +48,18 @@ std::vector<Case> cases()
 
 void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
 
-class ModelEquivalence : public testing::TestWithParam<Case>
+/** Each case runs on the plain kernels and, where the machine has them, on the wide ones. */
+class ModelEquivalence : public testing::TestWithParam<std::tuple<Case, bool>>
 {
 };
 } // namespace
 
 TEST_P (ModelEquivalence, MatchesThePlainModel)
 {
-    const auto& c = GetParam();
+    const auto& c = std::get<0> (GetParam());
+    const bool wide = std::get<1> (GetParam());
+    if (wide && ! QLM::DSP::hasWideVectors())
+        GTEST_SKIP() << "this machine has no wide vectors";
     const int length = (int) (2.0 * c.rate);
     const int split = (int) c.rate;
 
@@ -64,6 +68,8 @@ TEST_P (ModelEquivalence, MatchesThePlainModel)
         input.push_back (programme (c.rate, length, (unsigned) i + 1, i >= std::min (c.numInputs, c.numOutputs) ? 1.5 : 0.6));
 
     auto engine = makeEngine (c.rate, c.numInputs, c.numOutputs);
+    engine->setWideKernels (wide);
+    ASSERT_EQ (engine->usesWideKernels(), wide);
     PlainModel model (c.rate, c.numInputs, c.numOutputs);
     for (const auto& s : c.settings)
     {
@@ -125,5 +131,6 @@ TEST_P (ModelEquivalence, MatchesThePlainModel)
     EXPECT_LE (largestNeedleDifference, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, ModelEquivalence, testing::ValuesIn (cases()),
-                          [] (const testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
+INSTANTIATE_TEST_SUITE_P (Layouts, ModelEquivalence, testing::Combine (testing::ValuesIn (cases()), testing::Bool()),
+                          [] (const testing::TestParamInfo<std::tuple<Case, bool>>& param)
+                          { return std::string (std::get<0> (param.param).name) + (std::get<1> (param.param) ? "Wide" : "Plain"); });
