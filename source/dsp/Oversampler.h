@@ -208,7 +208,9 @@ QLM_WIDE void Oversampler::interpolateWide (int group, Lanes* phases) const noex
     Quad a01 {}, a23 {}, m {}, s {}, d {};
     for (int j = 0; j < 16; j += 2)
     {
-        const Quad upper = loadQuadReversed (h + 31 - j); // h[32 - j], h[31 - j]
+        // h[32] was stored just now as one pair: it is read back as one pair too, so
+        // that the store forwards to the load.
+        const Quad upper = j == 0 ? join (h[32], h[31]) : loadQuadReversed (h + 31 - j); // h[32 - j], h[31 - j]
         const Quad pair0 = upper + loadQuad (h + j);       // + h[j], h[j + 1]
         if (j % 4 == 0)
             a01 += loadQuad (phase0Quads[j / 2]) * pair0;
@@ -251,8 +253,16 @@ QLM_WIDE Lanes Oversampler::decimateWide (int group, const Lanes* phases) noexce
     const Lanes* w = history + outputPosition + 1;
 
     // Lanes of a01: the partial sums a0 and a1 of decimate(); a23: a2 and a3.
+    // The previous sample's F values, w[n - F] .. w[n - 1], were stored one pair at a
+    // time: the first terms read them back one pair at a time.
+    constexpr int recent = F == 4 ? 8 : 4;
     Quad a01 {}, a23 {};
-    for (int m = 0; m < n / 2; m += 4)
+    for (int m = 0; m < recent; m += 4)
+    {
+        a01 += loadQuad (decimatorQuads[m / 2]) * (loadQuad (w + m) + join (w[n - m], w[n - m - 1]));
+        a23 += loadQuad (decimatorQuads[m / 2 + 1]) * (loadQuad (w + m + 2) + join (w[n - m - 2], w[n - m - 3]));
+    }
+    for (int m = recent; m < n / 2; m += 4)
     {
         a01 += loadQuad (decimatorQuads[m / 2]) * (loadQuad (w + m) + loadQuadReversed (w + n - m - 1));
         a23 += loadQuad (decimatorQuads[m / 2 + 1]) * (loadQuad (w + m + 2) + loadQuadReversed (w + n - m - 3));
