@@ -1,32 +1,12 @@
 #include "About.h"
 
 #include "Pictures.h"
+#include "ProductFont.h"
 
 #include <cmath>
 
 namespace QLM
 {
-namespace
-{
-juce::Font fontOf (const juce::Typeface::Ptr& typeface, float height)
-{
-   #if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (typeface).withHeight (height));
-   #else
-    return juce::Font (typeface).withHeight (height);
-   #endif
-}
-
-float widthOf (const juce::String& text, const juce::Font& font)
-{
-   #if JUCE_MAJOR_VERSION >= 8
-    return juce::GlyphArrangement::getStringWidth (font, text);
-   #else
-    return font.getStringWidthFloat (text);
-   #endif
-}
-} // namespace
-
 About::About (const juce::String& version, const juce::String& buildNumber)
     : juce::Component ("About"),
       versionText ("VERSION " + version + " BUILD " + buildNumber)
@@ -38,11 +18,10 @@ About::About (const juce::String& version, const juce::String& buildNumber)
     picture.addMouseListener (this, false);
     addAndMakeVisible (picture);
 
-    typeface = juce::Typeface::createSystemTypefaceFor (CommonBinaryData::source_sans_pro_otf,
-                                                        (size_t) CommonBinaryData::source_sans_pro_otfSize);
+    typeface = productTypeface();
 
     // Measured a little larger than it is drawn, which leaves the label some room.
-    const auto width = (int) std::ceil (widthOf (versionText, fontOf (typeface, 16.0f)));
+    const auto width = (int) std::ceil (textWidth (versionText, fontOf (typeface, 16.0f)));
     versionLabel.setSize (width, 14);
     versionLabel.setText (versionText, juce::dontSendNotification);
     versionLabel.setFont (fontOf (typeface, 14.0f));

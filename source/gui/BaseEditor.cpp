@@ -55,6 +55,11 @@ BaseEditor::BaseEditor (BaseProcessor& owner)
     addAndMakeVisible (about);
     about.toBack();
 
+    // Hidden until a knob is turned or a value is to be typed; each comes to the
+    // front when it appears.
+    addChildComponent (valueBubble);
+    addChildComponent (valueEntry);
+
     resized();
 
     openEditors().add (this);
@@ -114,6 +119,9 @@ void BaseEditor::addKnob (Knob* knob, int index)
     const auto id = parameterIdAt (index);
     knob->setComponentID (id);
 
+    knob->onUserTurn = [this, knob] { showValueOf (*knob); };
+    knob->onTypeRequest = [this, knob] { typeValueInto (*knob); };
+
     // The attachment gives the knob its parameter's range and default, makes each
     // drag one host gesture and keeps knob and parameter in step both ways.
     sliderAttachments.add (id.isNotEmpty() && processor.parameterState.getParameter (id) != nullptr
@@ -168,6 +176,18 @@ void BaseEditor::timerCallback()
             lamp->repaint();
         }
     }
+}
+
+void BaseEditor::showValueOf (Knob& knob)
+{
+    valueBubble.show (knob.getValueText(), knob.getBounds(), { 0, 0, baseWidth, baseHeight - bottomBarHeight },
+                      keepClearOfValueBubble);
+}
+
+void BaseEditor::typeValueInto (Knob& knob)
+{
+    valueBubble.setVisible (false);
+    valueEntry.open (knob);
 }
 
 void BaseEditor::showAbout()

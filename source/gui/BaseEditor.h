@@ -11,6 +11,8 @@
 #include "PresetListing.h"
 #include "Toggle.h"
 #include "TransparentButton.h"
+#include "ValueBubble.h"
+#include "ValueEntry.h"
 
 #include "base/BaseProcessor.h"
 
@@ -54,6 +56,11 @@ public:
     /** The same for a toggle: on while the parameter is 0.5 or more. */
     void addToggle (Toggle* toggle, int index);
 
+    /** Shows the knob's value in the read-out beside it (the user is turning it). */
+    void showValueOf (Knob& knob);
+    /** Opens the text field over the knob for a typed value. */
+    void typeValueInto (Knob& knob);
+
     /** Brings the about panel in front of every control. */
     void showAbout();
 
@@ -96,6 +103,12 @@ public:
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
     std::map<int, std::unique_ptr<Meter>> meters;
     std::map<int, std::unique_ptr<ClipLamp>> clipLamps;
+    /** The value read-out shown while a knob is turned, and where it must never go
+        (a product adds its meter faces). */
+    ValueBubble valueBubble;
+    juce::Array<juce::Rectangle<int>> keepClearOfValueBubble;
+    /** The text field for typed knob values. */
+    ValueEntry valueEntry;
 
 private:
     void applyScale();

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace QLM
 {
@@ -11,7 +12,13 @@ namespace QLM
     binding and the double-click reset are the slider's and its attachment's; the
     drag style and distance come from the user settings. The right mouse button
     drags like the left one and also runs two callbacks, with which the product
-    couples its gain knobs. */
+    couples its gain knobs.
+
+    For finer work: shift held during a drag moves the knob four times finer (from
+    the moment it is pressed, without a jump when it is pressed or released); a
+    wheel notch moves the knob one step of its own scale (shift: a quarter step),
+    each notch one host gesture; shift-double-click, or a right click that does
+    not drag, asks for a typed value. */
 class Knob : public juce::Slider
 {
 public:
@@ -23,6 +30,9 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
     double snapValue (double attemptedValue, DragMode dragMode) override;
 
@@ -30,8 +40,40 @@ public:
         the range and a value between two frames shows the lower one. */
     int getFrameIndex() const;
 
+    /** The value as its parameter writes it, with the knob's unit ("-12 dB",
+        "4", "120 Hz", "50.0 %"); a point the text ends on is left out. */
+    juce::String getValueText();
+
+    /** Sets the value from a typed text through the parameter's own reading rule,
+        as one host gesture. A text that does not start with a number is refused:
+        the value stays and the result is false. */
+    bool setValueFromTypedText (const juce::String& text);
+
+    /** One wheel notch (direction +1 or -1) from `value`: to the next point of the
+        knob's scale grid in that direction, a quarter step when fine, held inside
+        the range. */
+    double stepFrom (double value, int direction, bool fine);
+
+    /** The scale a wheel notch steps on: a monotonic map from the knob's value to
+        the scale and back, and the step in scale units. Without maps, the scale is
+        the proportion of the knob's travel. */
+    struct Scale
+    {
+        std::function<double (double)> toScale, fromScale;
+        double step = 0.01;
+    };
+
+    Scale wheelScale;
+
+    /** How much finer a drag or a wheel notch moves while shift is held. */
+    static constexpr double fineFactor = 4.0;
+
     std::function<void()> onRightButtonDown;
     std::function<void()> onRightButtonUp;
+    /** Run after every move the user makes: a drag step, a wheel notch, a typed value. */
+    std::function<void()> onUserTurn;
+    /** Run when the user asks to type a value. */
+    std::function<void()> onTypeRequest;
 
     juce::Rectangle<int> drawSize;
     int snapEnabled = 0;
@@ -53,6 +95,21 @@ public:
     juce::Point<int> captionOffset;
 
 private:
+    void startedDragging() override;
+    void stoppedDragging() override;
+
+    /** The share of the travel a mouse move from `from` to `to` asks for in the
+        current drag style; nothing while either point is too near the centre for
+        an angle. */
+    std::optional<double> travelMoved (juce::Point<float> from, juce::Point<float> to);
+    void userTurned();
+
+    bool dragInProgress = false;
+    bool relativeDrag = false;
+    double dragProportion = 0.0;
+    juce::Point<float> lastDragPosition;
+    float smoothWheel = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
 } // namespace QLM

@@ -1,5 +1,6 @@
 #include "PlovexEditor.h"
 
+#include "PlovexParameterText.h"
 #include "PlovexParameters.h"
 #include "PlovexProcessor.h"
 
@@ -41,7 +42,26 @@ struct KnobPlacement
     const char* picture;
     juce::Rectangle<int> bounds;
     P index;
+    const char* unit;
 };
+
+/** What a wheel notch steps on: whole decibels on the gain knobs, the printed
+    positions 1 to 7 on attack and release, else a hundredth of the travel. */
+Knob::Scale wheelScaleFor (P index)
+{
+    if (index == P::inputGain || index == P::outputGain)
+        return { [] (double v) { return Plovex::gainInDecibels ((float) v); },
+                 [] (double dB) { return (double) Plovex::gainForDecibels (dB); },
+                 1.0 };
+
+    if (index == P::attack || index == P::release)
+        return { [] (double v) { return 1.0 + 6.0 * v; }, [] (double position) { return (position - 1.0) / 6.0; }, 1.0 };
+
+    return {};
+}
+
+/** The VU meter's housing, face and glass: no read-out ever covers it. */
+const juce::Rectangle<int> meterHousing { 898, 40, 203, 102 };
 } // namespace
 
 PlovexEditor::PlovexEditor (PlovexProcessor& owner) : BaseEditor (owner)
@@ -85,12 +105,12 @@ PlovexEditor::PlovexEditor (PlovexProcessor& owner) : BaseEditor (owner)
     createAttachment (P::meterMode, [this] (float value) { showMeterMode (value); });
 
     static const KnobPlacement knobPlacements[] = {
-        { "KnobInput_png", { 77, 50, 150, 150 }, P::inputGain },
-        { "KnobOutput_png", { 266, 50, 150, 150 }, P::outputGain },
-        { "KnobAttack_png", { 496, 69, 95, 95 }, P::attack },
-        { "KnobRelease_png", { 635, 69, 95, 95 }, P::release },
-        { "KnobSCHP_png", { 775, 69, 95, 95 }, P::sidechainHighpass },
-        { "KnobMix_png", { 1155, 69, 95, 95 }, P::mix },
+        { "KnobInput_png", { 77, 50, 150, 150 }, P::inputGain, " dB" },
+        { "KnobOutput_png", { 266, 50, 150, 150 }, P::outputGain, " dB" },
+        { "KnobAttack_png", { 496, 69, 95, 95 }, P::attack, "" },
+        { "KnobRelease_png", { 635, 69, 95, 95 }, P::release, "" },
+        { "KnobSCHP_png", { 775, 69, 95, 95 }, P::sidechainHighpass, " Hz" },
+        { "KnobMix_png", { 1155, 69, 95, 95 }, P::mix, " %" },
     };
 
     for (const auto& k : knobPlacements)
@@ -112,7 +132,11 @@ PlovexEditor::PlovexEditor (PlovexProcessor& owner) : BaseEditor (owner)
         }
 
         addKnob (knob, k.index);
+        knob->setTextValueSuffix (k.unit);
+        knob->wheelScale = wheelScaleFor (k.index);
     }
+
+    keepClearOfValueBubble.add (meterHousing);
 
     auto* needle = new NeedleMeter ({ 912, 50, 171, 75 });
     addAndMakeVisible (needle);

@@ -97,15 +97,24 @@ double leadingNumber (const juce::String& text)
     return std::isnan (x) ? HUGE_VAL : x;
 }
 
+double gainInDecibels (float value)
+{
+    return taper (LOGTAPER, value);
+}
+
+float gainForDecibels (double decibels)
+{
+    return inverseTaper (gainRows, 0.0, decibels);
+}
+
 juce::String gainToText (float value, int)
 {
-    return fixedPointText (taper (LOGTAPER, value) * 10.0, 1, 4);
+    return fixedPointText (gainInDecibels (value) * 10.0, 1, 4);
 }
 
 float textToGain (const juce::String& text)
 {
-    const auto x = (double) (float) leadingNumber (text);
-    return inverseTaper (gainRows, 0.0, x);
+    return gainForDecibels ((double) (float) leadingNumber (text));
 }
 
 juce::String timeToText (float value, int)

@@ -11,6 +11,10 @@ juce::String fixedPointText (double scaled, int decimals, int length);
 /** Reads the number at the start of a typed text the way the framework does. */
 double leadingNumber (const juce::String& text);
 
+/** The gain knobs' scale: the parameter value in decibels, and back (clamped to the range). */
+double gainInDecibels (float value);
+float gainForDecibels (double decibels);
+
 juce::String gainToText (float value, int maximumLength);
 float textToGain (const juce::String& text);
 

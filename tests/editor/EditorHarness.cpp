@@ -132,13 +132,47 @@ void Mouse::click (juce::Component& component, juce::Point<float> p, juce::Modif
     release();
 }
 
-void Mouse::doubleClick (juce::Component& component, juce::Point<float> p)
+void Mouse::doubleClick (juce::Component& component, juce::Point<float> p, juce::ModifierKeys keys)
 {
-    click (component, p);
+    // The keys stay held through both clicks, as a hand holds them.
+    press (component, p, keys.withFlags (juce::ModifierKeys::leftButtonModifier));
+    held = keys;
+    time += 20;
+    send (position, held);
     time += 100;
-    held = juce::ModifierKeys::leftButtonModifier;
+    held = keys.withFlags (juce::ModifierKeys::leftButtonModifier);
     send (toWindow (component, p), held);
-    release();
+    held = keys;
+    time += 20;
+    send (position, held);
+    held = {};
+}
+
+void Mouse::hold (juce::ModifierKeys keys)
+{
+    // As a key press reaches a window: the modifiers change, the pointer stays.
+    held = keys.withFlags (held.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers);
+    time += 20;
+    send (position, held);
+}
+
+void Mouse::wheel (juce::Component& component, juce::Point<float> p, int notches, juce::ModifierKeys keys)
+{
+    juce::MouseWheelDetails details {};
+    // One notch as the framework reports a wheel's click on Linux.
+    details.deltaY = 50.0f / 256.0f * (float) notches;
+    details.isSmooth = false;
+    details.isReversed = false;
+    details.isInertial = false;
+
+    position = toWindow (component, p);
+    juce::ModifierKeys::currentModifiers = keys;
+    time += 20;
+
+    if (auto* peer = window.getPeer())
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, time, details);
+
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 void Mouse::drag (juce::Component& component, juce::Point<float> offset, juce::ModifierKeys buttons)

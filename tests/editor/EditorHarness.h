@@ -78,7 +78,14 @@ public:
 
     void click (juce::Component& target, juce::Point<float> position,
                 juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
-    void doubleClick (juce::Component& target, juce::Point<float> position);
+    void doubleClick (juce::Component& target, juce::Point<float> position, juce::ModifierKeys keys = {});
+
+    /** Presses or lets go of modifier keys (shift, alt...) where the pointer is,
+        keeping the mouse buttons held. */
+    void hold (juce::ModifierKeys keys);
+
+    /** Turns the wheel by whole notches (up raises) over a point of a component. */
+    void wheel (juce::Component& target, juce::Point<float> position, int notches, juce::ModifierKeys keys = {});
 
     /** A drag from the centre of a component by an offset in its own units. */
     void drag (juce::Component& target, juce::Point<float> offset,

@@ -1,0 +1,78 @@
+#include "ValueEntry.h"
+
+#include "ProductFont.h"
+
+namespace QLM
+{
+ValueEntry::ValueEntry() : juce::TextEditor ("ValueEntry"), typeface (productTypeface())
+{
+    setMultiLine (false);
+    setJustification (juce::Justification::centred);
+    setSelectAllWhenFocused (true);
+    setIndents (4, 4);
+    setInputRestrictions (24);
+
+    setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1a1b1d));
+    setColour (juce::TextEditor::textColourId, juce::Colour (0xfff3e7c4));
+    setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff8a6a2a));
+    setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xfffff6dc));
+    setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff5d6066));
+    setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xfff0a830));
+    setColour (juce::CaretComponent::caretColourId, juce::Colour (0xfff3e7c4));
+
+    onReturnKey = [this] { commit(); };
+    onEscapeKey = [this] { cancel(); };
+    onFocusLost = [this] { cancel(); };
+}
+
+ValueEntry::~ValueEntry()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressElsewhere);
+}
+
+void ValueEntry::PressElsewhere::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.originalComponent != &entry && ! entry.isParentOf (event.originalComponent))
+        entry.cancel();
+}
+
+void ValueEntry::open (Knob& target)
+{
+    knob = &target;
+
+    setFont (fontOf (typeface, 16.0f));
+    setText (target.getValueText(), juce::dontSendNotification);
+    applyFontToAllText (fontOf (typeface, 16.0f));
+    setBounds (juce::Rectangle<int> (width, height).withCentre (target.getBounds().getCentre()));
+    setVisible (true);
+    toFront (true);
+    grabKeyboardFocus();
+    selectAll();
+    juce::Desktop::getInstance().addGlobalMouseListener (&pressElsewhere);
+}
+
+void ValueEntry::commit()
+{
+    const auto typed = getText();
+    auto* target = knob.getComponent();
+
+    cancel();
+
+    if (target != nullptr)
+        target->setValueFromTypedText (typed);
+}
+
+void ValueEntry::cancel()
+{
+    knob = nullptr;
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressElsewhere);
+
+    if (isVisible())
+    {
+        setVisible (false);
+
+        if (auto* parent = getParentComponent())
+            parent->unfocusAllComponents();
+    }
+}
+} // namespace QLM
