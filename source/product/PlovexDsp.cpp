@@ -614,7 +614,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
         for (int g = 0; g < G; ++g)
         {
             const Lanes sum = cvState[g] + autoCvState[g];
-            const Lanes gain { Plovex::fetGain (sum[0]), Plovex::fetGain (sum[1]) };
+            const Lanes gain = Plovex::fetGain (sum);
 
             for (int lane = 0; lane < 2; ++lane)
                 if (2 * g + lane < active)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using QLM::Plovex::FETAMPTABLE;
 
@@ -61,4 +62,18 @@ TEST (FetAmpTable, KeepsTheCurvesShape)
     // Smooth: no kink larger than the measured rows' own curvature allows.
     for (int k = 1; k < 2047; ++k)
         ASSERT_LT (std::fabs (G (k + 1) - 2 * G (k) + G (k - 1)), 0.01) << "k " << k;
+}
+
+TEST (FetAmpTable, PairLookupMatchesTheSingleLookupBitForBit)
+{
+    // Inside the curve, on its entries, at and beyond both ends, and not a number.
+    const double sums[] = { -1.0e9, -3.0, -1.0, -0.9999, 0.0, 0.25, 0.5004887585532747, 0.731, 0.99999,
+                            1.0, 1.0000001, 2.0, 1.0e300, std::numeric_limits<double>::quiet_NaN() };
+    for (const double a : sums)
+        for (const double b : { 0.37, a })
+        {
+            const auto pair = QLM::Plovex::fetGain (QLM::DSP::Lanes { a, b });
+            EXPECT_EQ (pair[0], QLM::Plovex::fetGain (a)) << a;
+            EXPECT_EQ (pair[1], QLM::Plovex::fetGain (b)) << b;
+        }
 }
