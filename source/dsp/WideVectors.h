@@ -64,6 +64,14 @@ QLM_WIDE Quad join (Lanes low, Lanes high) noexcept { return Quad { low[0], low[
 QLM_WIDE Lanes lowHalf (Quad q) noexcept { return Lanes { q[0], q[1] }; }
 QLM_WIDE Lanes highHalf (Quad q) noexcept { return Lanes { q[2], q[3] }; }
 
+/** The two halves exchanged. */
+QLM_WIDE Quad swapHalves (Quad q) noexcept
+{
+    using Order = long long __attribute__ ((vector_size (32)));
+    constexpr Order halvesSwapped { 2, 3, 0, 1 };
+    return __builtin_shuffle (q, halvesSwapped);
+}
+
 /** The two halves added, low + high: a pair of partial sums folded into one. */
 QLM_WIDE Lanes foldHalves (Quad q) noexcept { return lowHalf (q) + highHalf (q); }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 // The per-sample stages are small functions that must melt into one loop body.
 #define PLOVEX_STAGE __attribute__ ((always_inline)) inline
@@ -94,10 +95,10 @@ struct DetectorControls
 constexpr double GPOS = 8.413951416451951;
 constexpr double GNEG = -9.120108393559097;
 
-PLOVEX_STAGE void detect (Lanes own, double mean, const DetectorControls& d, Lanes& highPass, Lanes& cv,
+PLOVEX_STAGE void detect (Lanes own, Lanes mean, const DetectorControls& d, Lanes& highPass, Lanes& cv,
                           Lanes& autoCv) noexcept
 {
-    const Lanes key = own + (broadcast (mean) - own) * d.link;
+    const Lanes key = own + (mean - own) * d.link;
     const Lanes a = d.b0 * key + highPass;
     highPass = d.b1 * key - d.a1 * a;
 
@@ -110,24 +111,50 @@ PLOVEX_STAGE void detect (Lanes own, double mean, const DetectorControls& d, Lan
 }
 
 #if QLM_HAS_WIDE_VECTORS
-/** detect() with both rectifier paths in one wide register. */
-QLM_WIDE void detectWide (Lanes own, double mean, const DetectorControls& d, Lanes& highPass, Lanes& cv,
-                          Lanes& autoCv) noexcept
+/** detect() with both rectifier paths in one wide register. The control voltages
+    are kept twice over, once per path (both halves always hold the same pair), so
+    that no step of the feedback loop moves them between registers. */
+QLM_WIDE void detectWide (Lanes own, Lanes mean, const DetectorControls& d, Lanes& highPass, DSP::Quad& cv,
+                          DSP::Quad& autoCv) noexcept
 {
-    const Lanes key = own + (broadcast (mean) - own) * d.link;
+    const Lanes key = own + (mean - own) * d.link;
     const Lanes a = d.b0 * key + highPass;
     highPass = d.b1 * key - d.a1 * a;
 
     const Lanes v = a * d.send;
-    const Lanes present = cv + autoCv;
+    const DSP::Quad present = cv + autoCv;
     const DSP::Quad gains { GPOS, GPOS, GNEG, GNEG };
-    const DSP::Quad rectified = Plovex::diode (DSP::join (v, v) * gains + d.bias - DSP::join (present, present));
-    const Lanes drive = DSP::foldHalves (rectified);
-    const Lanes nextCv = cv + d.charge * drive - d.discharge * cv;
+    const DSP::Quad rectified = Plovex::diode (DSP::join (v, v) * gains + d.bias - present);
+    const DSP::Quad drive = rectified + DSP::swapHalves (rectified); // both halves: positive + negative path
+    const DSP::Quad nextCv = cv + d.charge * drive - d.discharge * cv;
     autoCv = autoCv + d.autoCharge * drive - d.autoDischarge * autoCv;
     cv = nextCv;
 }
 #endif
+
+/** The control voltages of a channel pair as the detector keeps them. */
+#if QLM_HAS_WIDE_VECTORS
+template <bool Wide>
+using VoltagePair = std::conditional_t<Wide, DSP::Quad, Lanes>;
+
+QLM_WIDE Lanes pairOf (DSP::Quad v) noexcept { return DSP::lowHalf (v); }
+#else
+template <bool Wide>
+using VoltagePair = Lanes;
+#endif
+
+PLOVEX_STAGE Lanes pairOf (Lanes v) noexcept { return v; }
+
+template <bool Wide>
+PLOVEX_STAGE VoltagePair<Wide> voltagesOf (Lanes v) noexcept
+{
+#if QLM_HAS_WIDE_VECTORS
+    if constexpr (Wide)
+        return DSP::join (v, v);
+    else
+#endif
+        return v;
+}
 
 /** Waveshaper: the amplifier's harmonic colour as a degree-7 polynomial over its
     monotone range, then the coupling capacitor's DC blocker. */
@@ -530,7 +557,8 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
     double lastMinGainRatio = minGainRatio;
 
     // The feedback loop's states stay in registers for the block.
-    Lanes ampState[groups][2], keyAmpState[groups][2], highPassState[groups], cvState[groups], autoCvState[groups];
+    Lanes ampState[groups][2], keyAmpState[groups][2], highPassState[groups];
+    VoltagePair<Wide> cvState[groups], autoCvState[groups];
     Lanes dcBlockState[groups], fluxState[groups], outState[groups];
     for (std::size_t g = 0; g < groups; ++g)
     {
@@ -539,8 +567,8 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
         keyAmpState[g][0] = amplifierState[maxGroups + g][0];
         keyAmpState[g][1] = amplifierState[maxGroups + g][1];
         highPassState[g] = sidechainState[g];
-        cvState[g] = controlVoltage[g];
-        autoCvState[g] = autoControlVoltage[g];
+        cvState[g] = voltagesOf<Wide> (controlVoltage[g]);
+        autoCvState[g] = voltagesOf<Wide> (autoControlVoltage[g]);
         dcBlockState[g] = dcState[g];
         fluxState[g] = flux[g];
         outState[g] = outputState[g];
@@ -613,7 +641,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
 
         for (int g = 0; g < G; ++g)
         {
-            const Lanes sum = cvState[g] + autoCvState[g];
+            const Lanes sum = pairOf (cvState[g] + autoCvState[g]);
             const Lanes gain = Plovex::fetGain (sum);
 
             for (int lane = 0; lane < 2; ++lane)
@@ -628,7 +656,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
         // Key and link: the detector hears its own channel's amplifier or the external
         // key's copy; the link mixes in the mean of all channels (summed in channel order).
         Lanes D[groups][phases];
-        double linkMean[phases] {};
+        Lanes linkMean[phases];
 
         for (int g = 0; g < G; ++g)
             for (int p = 0; p < F; ++p)
@@ -640,12 +668,25 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
             }
 
         for (int p = 0; p < F; ++p)
-            for (int g = 0; g < G; ++g)
+        {
+            if constexpr (G == 1)
             {
-                const Lanes weighted = D[g][p] * linkWeight[g];
-                linkMean[p] = linkMean[p] + weighted[0];
-                linkMean[p] = linkMean[p] + weighted[1];
+                // The pair's sum in both lanes: (0 + l) + r in one, (0 + r) + l in the other.
+                const Lanes weighted = D[0][p] * linkWeight[0];
+                linkMean[p] = (Lanes {} + weighted) + DSP::swapLanes (weighted);
             }
+            else
+            {
+                double mean = 0.0;
+                for (int g = 0; g < G; ++g)
+                {
+                    const Lanes weighted = D[g][p] * linkWeight[g];
+                    mean = mean + weighted[0];
+                    mean = mean + weighted[1];
+                }
+                linkMean[p] = broadcast (mean);
+            }
+        }
 
         // Waveshaper polynomial: independent of the feedback loop, two phases at a
         // time in wide registers.
@@ -680,7 +721,8 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
 
         for (int g = 0; g < G; ++g)
         {
-            Lanes highPass = highPassState[g], cv = cvState[g], autoCv = autoCvState[g];
+            Lanes highPass = highPassState[g];
+            VoltagePair<Wide> cv = cvState[g], autoCv = autoCvState[g];
             Lanes blocked = dcBlockState[g];
 
             for (int p = 0; p < F; ++p)
@@ -753,8 +795,8 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
         amplifierState[maxGroups + g][0] = keyAmpState[g][0];
         amplifierState[maxGroups + g][1] = keyAmpState[g][1];
         sidechainState[g] = highPassState[g];
-        controlVoltage[g] = cvState[g];
-        autoControlVoltage[g] = autoCvState[g];
+        controlVoltage[g] = pairOf (cvState[g]);
+        autoControlVoltage[g] = pairOf (autoCvState[g]);
         dcState[g] = dcBlockState[g];
         flux[g] = fluxState[g];
         outputState[g] = outState[g];
