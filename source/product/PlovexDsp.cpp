@@ -95,6 +95,9 @@ struct DetectorControls
 constexpr double GPOS = 8.413951416451951;
 constexpr double GNEG = -9.120108393559097;
 
+///  Without Auto the second voltage is known to stay at exactly 0 (it is 0, it charges
+///  at rate 0 and leaks at rate 1: 0 + 0 * drive - 1 * 0): its arithmetic is skipped.
+template <bool Auto>
 PLOVEX_STAGE void detect (Lanes own, Lanes mean, const DetectorControls& d, Lanes& highPass, Lanes& cv,
                           Lanes& autoCv) noexcept
 {
@@ -103,10 +106,11 @@ PLOVEX_STAGE void detect (Lanes own, Lanes mean, const DetectorControls& d, Lane
     highPass = d.b1 * key - d.a1 * a;
 
     const Lanes v = a * d.send;
-    const Lanes present = cv + autoCv;
+    const Lanes present = Auto ? cv + autoCv : cv;
     const Lanes drive = Plovex::diode (v * GPOS + d.bias - present) + Plovex::diode (v * GNEG + d.bias - present);
     const Lanes nextCv = cv + d.charge * drive - d.discharge * cv;
-    autoCv = autoCv + d.autoCharge * drive - d.autoDischarge * autoCv;
+    if constexpr (Auto)
+        autoCv = autoCv + d.autoCharge * drive - d.autoDischarge * autoCv;
     cv = nextCv;
 }
 
@@ -114,6 +118,7 @@ PLOVEX_STAGE void detect (Lanes own, Lanes mean, const DetectorControls& d, Lane
 /** detect() with both rectifier paths in one wide register. The control voltages
     are kept twice over, once per path (both halves always hold the same pair), so
     that no step of the feedback loop moves them between registers. */
+template <bool Auto>
 QLM_WIDE void detectWide (Lanes own, Lanes mean, const DetectorControls& d, Lanes& highPass, DSP::Quad& cv,
                           DSP::Quad& autoCv) noexcept
 {
@@ -122,12 +127,13 @@ QLM_WIDE void detectWide (Lanes own, Lanes mean, const DetectorControls& d, Lane
     highPass = d.b1 * key - d.a1 * a;
 
     const Lanes v = a * d.send;
-    const DSP::Quad present = cv + autoCv;
+    const DSP::Quad present = Auto ? cv + autoCv : cv;
     const DSP::Quad gains { GPOS, GPOS, GNEG, GNEG };
     const DSP::Quad rectified = Plovex::diode (DSP::join (v, v) * gains + d.bias - present);
     const DSP::Quad drive = rectified + DSP::swapHalves (rectified); // both halves: positive + negative path
     const DSP::Quad nextCv = cv + d.charge * drive - d.discharge * cv;
-    autoCv = autoCv + d.autoCharge * drive - d.autoDischarge * autoCv;
+    if constexpr (Auto)
+        autoCv = autoCv + d.autoCharge * drive - d.autoDischarge * autoCv;
     cv = nextCv;
 }
 #endif
@@ -579,6 +585,12 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
     // the same numbers again.
     const bool gliding = ! controls.settled();
 
+    // Without Auto Fast, once its rates have settled at 0 and 1 and its voltage is 0,
+    // the second control voltage stays exactly 0 for the block.
+    bool autoVoltageIdle = ! gliding && controls.smoothed[autoAttackRate] == 0.0 && controls.smoothed[autoReleaseRate] == 1.0;
+    for (std::size_t g = 0; g < groups; ++g)
+        autoVoltageIdle = autoVoltageIdle && autoControlVoltage[g][0] == 0.0 && autoControlVoltage[g][1] == 0.0;
+
     for (int s = 0; s < numSamples; ++s)
     {
         // Controls glide toward their targets.
@@ -725,16 +737,24 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
             VoltagePair<Wide> cv = cvState[g], autoCv = autoCvState[g];
             Lanes blocked = dcBlockState[g];
 
-            for (int p = 0; p < F; ++p)
+            const auto phaseLoop = [&] (auto withAuto)
             {
+                constexpr bool Auto = decltype (withAuto)::value;
+                for (int p = 0; p < F; ++p)
+                {
 #if QLM_HAS_WIDE_VECTORS
-                if constexpr (Wide)
-                    detectWide (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
-                else
+                    if constexpr (Wide)
+                        detectWide<Auto> (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
+                    else
 #endif
-                    detect (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
-                O[g][p] = blockDc (O[g][p], dc, blocked);
-            }
+                        detect<Auto> (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
+                    O[g][p] = blockDc (O[g][p], dc, blocked);
+                }
+            };
+            if (autoVoltageIdle)
+                phaseLoop (std::false_type {});
+            else
+                phaseLoop (std::true_type {});
 
             highPassState[g] = highPass;
             cvState[g] = cv;
