@@ -97,11 +97,21 @@ constexpr double GNEG = -9.120108393559097;
 
 ///  Without Auto the second voltage is known to stay at exactly 0 (it is 0, it charges
 ///  at rate 0 and leaks at rate 1: 0 + 0 * drive - 1 * 0): its arithmetic is skipped.
-template <bool Auto>
+///  With FullLink the link is known to be exactly 1, whose product changes nothing.
+template <bool FullLink>
+PLOVEX_STAGE Lanes linkedKey (Lanes own, Lanes mean, double link) noexcept
+{
+    if constexpr (FullLink)
+        return own + (mean - own);
+    else
+        return own + (mean - own) * link;
+}
+
+template <bool Auto, bool FullLink>
 PLOVEX_STAGE void detect (Lanes own, Lanes mean, const DetectorControls& d, Lanes& highPass, Lanes& cv,
                           Lanes& autoCv) noexcept
 {
-    const Lanes key = own + (mean - own) * d.link;
+    const Lanes key = linkedKey<FullLink> (own, mean, d.link);
     const Lanes a = d.b0 * key + highPass;
     highPass = d.b1 * key - d.a1 * a;
 
@@ -118,11 +128,11 @@ PLOVEX_STAGE void detect (Lanes own, Lanes mean, const DetectorControls& d, Lane
 /** detect() with both rectifier paths in one wide register. The control voltages
     are kept twice over, once per path (both halves always hold the same pair), so
     that no step of the feedback loop moves them between registers. */
-template <bool Auto>
+template <bool Auto, bool FullLink>
 QLM_WIDE void detectWide (Lanes own, Lanes mean, const DetectorControls& d, Lanes& highPass, DSP::Quad& cv,
                           DSP::Quad& autoCv) noexcept
 {
-    const Lanes key = own + (mean - own) * d.link;
+    const Lanes key = linkedKey<FullLink> (own, mean, d.link);
     const Lanes a = d.b0 * key + highPass;
     highPass = d.b1 * key - d.a1 * a;
 
@@ -591,6 +601,10 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
     for (std::size_t g = 0; g < groups; ++g)
         autoVoltageIdle = autoVoltageIdle && autoControlVoltage[g][0] == 0.0 && autoControlVoltage[g][1] == 0.0;
 
+    // Products with a settled control of exactly 1 change nothing and are skipped.
+    const bool fullLink = ! gliding && controls.smoothed[link] == 1.0;
+    const bool fullKey = ! gliding && controls.smoothed[externalKey] == 1.0;
+
     for (int s = 0; s < numSamples; ++s)
     {
         // Controls glide toward their targets.
@@ -653,7 +667,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
 
         for (int g = 0; g < G; ++g)
         {
-            const Lanes sum = pairOf (cvState[g] + autoCvState[g]);
+            const Lanes sum = autoVoltageIdle ? pairOf (cvState[g]) : pairOf (cvState[g] + autoCvState[g]);
             const Lanes gain = Plovex::fetGain (sum);
 
             for (int lane = 0; lane < 2; ++lane)
@@ -674,7 +688,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
             for (int p = 0; p < F; ++p)
             {
                 if constexpr (Key)
-                    D[g][p] = U[g][p] + (K[g][p] - U[g][p]) * S[externalKey];
+                    D[g][p] = fullKey ? U[g][p] + (K[g][p] - U[g][p]) : U[g][p] + (K[g][p] - U[g][p]) * S[externalKey];
                 else
                     D[g][p] = U[g][p];
             }
@@ -737,24 +751,25 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
             VoltagePair<Wide> cv = cvState[g], autoCv = autoCvState[g];
             Lanes blocked = dcBlockState[g];
 
-            const auto phaseLoop = [&] (auto withAuto)
+            const auto phaseLoop = [&] (auto withAuto, auto withFullLink)
             {
                 constexpr bool Auto = decltype (withAuto)::value;
+                constexpr bool FullLink = decltype (withFullLink)::value;
                 for (int p = 0; p < F; ++p)
                 {
 #if QLM_HAS_WIDE_VECTORS
                     if constexpr (Wide)
-                        detectWide<Auto> (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
+                        detectWide<Auto, FullLink> (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
                     else
 #endif
-                        detect<Auto> (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
+                        detect<Auto, FullLink> (D[g][p], linkMean[p], detector, highPass, cv, autoCv);
                     O[g][p] = blockDc (O[g][p], dc, blocked);
                 }
             };
             if (autoVoltageIdle)
-                phaseLoop (std::false_type {});
+                fullLink ? phaseLoop (std::false_type {}, std::true_type {}) : phaseLoop (std::false_type {}, std::false_type {});
             else
-                phaseLoop (std::true_type {});
+                fullLink ? phaseLoop (std::true_type {}, std::true_type {}) : phaseLoop (std::true_type {}, std::false_type {});
 
             highPassState[g] = highPass;
             cvState[g] = cv;
