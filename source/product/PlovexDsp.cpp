@@ -571,6 +571,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
     DSP::CircularBuffer& dry = *dryDelay;
     auto ballistics = needleBallistics; // in registers for the block
     double lastMinGainRatio = minGainRatio;
+    const int needleSource = meterMode; // only the meter the needle shows is measured
 
     // The feedback loop's states stay in registers for the block.
     Lanes ampState[groups][2], keyAmpState[groups][2], highPassState[groups];
@@ -625,7 +626,8 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
             const double v = sanitise ((double) mainInput[l][s]);
             DSP::setLane (input[l / 2], l % 2, v);
             DSP::setLane (dryValue[l / 2], l % 2, dry.delay<dryDelayLength> (l, v));
-            meters[0] = std::max (meters[0], std::fabs (v) * meterScale);
+            if (needleSource == 0)
+                meters[0] = std::max (meters[0], std::fabs (v) * meterScale);
 
             if (hasKeyInputs)
                 DSP::setLane (keyIn[l / 2], l % 2, sanitise ((double) keyInput[l][s]));
@@ -663,7 +665,9 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
 
         // Amplifier: one FET gain per channel and sample, from the control voltages the
         // previous sample left. The gain-reduction meter reads the deepest reduction.
-        double minRatio = 1.0;
+        // The deepest reduction divides once: dividing by the positive idle gain keeps
+        // the order of finite gains, so the smallest quotient is the smallest gain's.
+        double minGain = idleGain;
 
         for (int g = 0; g < G; ++g)
         {
@@ -672,7 +676,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
 
             for (int lane = 0; lane < 2; ++lane)
                 if (2 * g + lane < active)
-                    minRatio = std::min (minRatio, DSP::lane (gain, lane) / idleGain);
+                    minGain = std::min (minGain, DSP::lane (gain, lane));
 
             amplify<F> (U[g], gain, amp, ampState[g]);
             if constexpr (Key)
@@ -777,6 +781,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
             dcBlockState[g] = blocked;
         }
 
+        const double minRatio = std::min (1.0, minGain / idleGain);
         lastMinGainRatio = minRatio;
         meters[1] = std::min (meters[1], 0.7 * minRatio);
 
@@ -807,7 +812,8 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
                 const int l = 2 * g + lane;
                 if (l < active)
                 {
-                    meters[2] = std::max (meters[2], std::fabs (DSP::lane (mixed, lane)) * meterScale);
+                    if (needleSource == 2)
+                        meters[2] = std::max (meters[2], std::fabs (DSP::lane (mixed, lane)) * meterScale);
                     if (direct)
                         directOutput[l][s] = (Sample) DSP::lane (result, lane);
                     else
@@ -820,7 +826,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
             writeOutputs (outputs, s, results);
 
         // Needle.
-        ballistics.update (meters[meterMode]);
+        ballistics.update (meters[needleSource]);
     }
 
     for (std::size_t g = 0; g < groups; ++g)
