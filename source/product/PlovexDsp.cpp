@@ -701,9 +701,10 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
         {
             if constexpr (G == 1)
             {
-                // The pair's sum in both lanes: (0 + l) + r in one, (0 + r) + l in the other.
+                // The pair's sum in both lanes, l + r and r + l: the value of (0 + l) + r,
+                // with one addition less in the feedback loop.
                 const Lanes weighted = D[0][p] * linkWeight[0];
-                linkMean[p] = (Lanes {} + weighted) + DSP::swapLanes (weighted);
+                linkMean[p] = weighted + DSP::swapLanes (weighted);
             }
             else
             {
