@@ -1,4 +1,5 @@
 #include "RenderFolder.h"
+#include "PendingFile.h"
 #include "RenderCommand.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,27 @@ TEST_F (RenderErrors, ListingsAndHelpGoToStandardOutput)
     EXPECT_EQ (help.status, 0);
     EXPECT_TRUE (help.out.startsWith ("plovex-render - ")) << help.out;
     EXPECT_TRUE (help.err.isEmpty());
+}
+
+TEST (RenderPendingFile, OnlyAFinishedFileAppearsAndUnderItsOwnName)
+{
+    RenderFolder folder;
+    const auto target = folder.file ("result.wav");
+
+    {
+        QLM::Render::PendingFile abandoned (target);
+        auto stream = abandoned.createStream();
+        ASSERT_NE (stream, nullptr);
+        *stream << "half a file";
+        EXPECT_EQ (folder.contents().size(), 1) << "written under a temporary name beside the target";
+        EXPECT_FALSE (target.exists());
+    }
+
+    EXPECT_TRUE (folder.contents().isEmpty()) << folder.contents().joinIntoString (", ");
+
+    QLM::Render::PendingFile finished (target);
+    *finished.createStream() << "a whole file";
+    EXPECT_TRUE (finished.commit().wasOk());
+    EXPECT_EQ (target.loadFileAsString(), "a whole file");
+    EXPECT_EQ (folder.contents(), juce::StringArray { "result.wav" });
 }

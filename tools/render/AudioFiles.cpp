@@ -77,6 +77,12 @@ AudioFiles::OutputFormat AudioFiles::outputFormatFor (const juce::File& output, 
     result.format = formatForExtension (output.getFileExtension());
     const auto name = output.getFullPathName();
 
+    if (output.getFileExtension().isEmpty())
+    {
+        result.error = name + ": has no extension to say its format; use " + extensionList();
+        return result;
+    }
+
     if (result.format == nullptr)
     {
         result.error = name + ": unknown output format \"" + output.getFileExtension() + "\"; use " + extensionList();

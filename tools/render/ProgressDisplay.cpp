@@ -45,15 +45,15 @@ void ProgressDisplay::finished (int file, bool succeeded)
     done[(size_t) file] = 1.0;
     ++filesFinished;
 
-    if (names.size() > 1)
-    {
-        // A finished file gets a line of its own above the bar.
-        stream << "\r" << juce::String::repeatedString (" ", lastLength) << "\r"
-               << (succeeded ? "done    " : "FAILED  ") << names[file] << "\n";
-        lastLength = 0;
-    }
+    // A finished file gets a line of its own above the bar.
+    stream << "\r" << juce::String::repeatedString (" ", lastLength) << "\r"
+           << (succeeded ? "done    " : "FAILED  ") << names[file] << "\n";
+    lastLength = 0;
 
-    draw (true);
+    if (filesFinished < names.size())
+        draw (true);
+    else
+        stream.flush();
 }
 
 void ProgressDisplay::close()
