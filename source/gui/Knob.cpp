@@ -14,10 +14,6 @@ constexpr float wheelNotch = 50.0f / 256.0f;
 /** Nearer the centre than this, a circular drag has no meaningful angle (as in the framework). */
 constexpr float minimumRadius = 5.0f;
 
-/** Distance below which a value counts as lying on a grid point, in grid steps: the
-    parameter stores floats, so a value just set on a grid point reads back a hair off it. */
-constexpr double onGrid = 1.0e-3;
-
 bool startsWithNumber (const juce::String& text)
 {
     auto t = text.trimStart();
@@ -217,8 +213,9 @@ double Knob::stepFrom (double value, int direction, bool fine)
     const auto fromScale = [this] (double x) { return wheelScale.fromScale ? wheelScale.fromScale (x) : proportionOfLengthToValue (x); };
 
     const double step = (wheelScale.step > 0.0 ? wheelScale.step : 0.01) / (fine ? fineFactor : 1.0);
-    const double position = toScale (value) / step;
-    const double target = (direction > 0 ? std::floor (position + onGrid) + 1.0 : std::ceil (position - onGrid) - 1.0) * step;
+    // From the nearest grid point one step on: a knob off the grid lands on it with a
+    // move of between half a step and one and a half, never a move too small to see.
+    const double target = (std::round (toScale (value) / step) + (direction > 0 ? 1.0 : -1.0)) * step;
     const double bounded = juce::jlimit (toScale (minimum), toScale (maximum), target);
 
     return juce::jlimit (minimum, maximum, fromScale (bounded));

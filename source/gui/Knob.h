@@ -49,9 +49,9 @@ public:
         the value stays and the result is false. */
     bool setValueFromTypedText (const juce::String& text);
 
-    /** One wheel notch (direction +1 or -1) from `value`: to the next point of the
-        knob's scale grid in that direction, a quarter step when fine, held inside
-        the range. */
+    /** One wheel notch (direction +1 or -1) from `value`: one step of the knob's
+        scale on from the grid point nearest the value, a quarter step when fine,
+        held inside the range. */
     double stepFrom (double value, int direction, bool fine);
 
     /** The scale a wheel notch steps on: a monotonic map from the knob's value to

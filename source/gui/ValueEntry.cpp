@@ -14,8 +14,8 @@ ValueEntry::ValueEntry() : juce::TextEditor ("ValueEntry"), typeface (productTyp
 
     setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1a1b1d));
     setColour (juce::TextEditor::textColourId, juce::Colour (0xfff3e7c4));
-    setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff8a6a2a));
-    setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xfffff6dc));
+    setColour (juce::TextEditor::highlightColourId, juce::Colour (0xfff0a830));
+    setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xff1a1b1d));
     setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff5d6066));
     setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xfff0a830));
     setColour (juce::CaretComponent::caretColourId, juce::Colour (0xfff3e7c4));

@@ -22,7 +22,7 @@ public:
 
     Knob* getKnob() const noexcept { return knob.getComponent(); }
 
-    static constexpr int width = 84;
+    static constexpr int width = 96;
     static constexpr int height = 26;
 
 private:

@@ -173,10 +173,12 @@ TEST_F (KnobHandling, AWheelNotchIsOneStepOfTheKnobsOwnScale)
     };
 
     const Case cases[] = {
-        // Gains: whole decibels (a quarter with shift), from wherever the knob stands.
+        // Gains: whole decibels (a quarter with shift), on from the nearest whole one.
         { P::inputGain, gainForDecibels (-12.0), 1, false, gainForDecibels (-11.0), "()" },
         { P::inputGain, gainForDecibels (-12.0), -3, false, gainForDecibels (-15.0), "()()()" },
-        { P::outputGain, gainForDecibels (-12.4), 1, false, gainForDecibels (-12.0), "()" },
+        { P::outputGain, gainForDecibels (-12.4), 1, false, gainForDecibels (-11.0), "()" },
+        { P::outputGain, gainForDecibels (-12.6), 1, false, gainForDecibels (-12.0), "()" },
+        { P::inputGain, 0.555f, 1, false, gainForDecibels (-23.0), "()" }, // the default, -24.03 dB
         { P::outputGain, gainForDecibels (-12.0), 1, true, gainForDecibels (-11.75), "()" },
         { P::inputGain, gainForDecibels (-60.0), 1, false, gainForDecibels (-59.0), "()" },
         // ...and the ends of the range: nothing past them, and no gesture for nothing.
@@ -184,11 +186,11 @@ TEST_F (KnobHandling, AWheelNotchIsOneStepOfTheKnobsOwnScale)
         { P::inputGain, 1.0f, -1, false, gainForDecibels (-1.0), "()" },
         { P::outputGain, 0.0f, -1, false, 0.0f, "" },
         { P::outputGain, 0.0f, 1, false, gainForDecibels (-143.0), "()" },
-        { P::inputGain, gainForDecibels (-0.5), 2, false, 1.0f, "()" },
+        { P::inputGain, gainForDecibels (-1.4), 2, false, 1.0f, "()" },
         // Attack and release: the printed positions 1 to 7.
         { P::attack, 0.5f, 1, false, 4.0f / 6.0f, "()" },
         { P::release, 0.5f, -1, true, 2.75f / 6.0f, "()" },
-        { P::attack, 0.55f, -1, false, 0.5f, "()" },
+        { P::attack, 0.55f, -1, false, 2.0f / 6.0f, "()" },
         { P::release, 1.0f, 1, false, 1.0f, "" },
         { P::attack, 0.0f, -1, false, 0.0f, "" },
         // The others: a hundredth of the travel.

@@ -403,3 +403,84 @@ TEST_F (HostedVst3Editor, Screenshots)
     settle (300);
     EXPECT_TRUE (Screen::floatingWindows().empty());
 }
+
+//==============================================================================
+// A host that reports the display's scale (VST3 content scale) gets a window of
+// that scale, times the size the user chose; back at 1.0 it is as before.
+TEST_F (HostedVst3Editor, FollowsTheHostsDisplayScaleTimesTheUsersSize)
+{
+    struct Case { const char* size; float hostScale; int width, height; };
+    const Case cases[] = { { nullptr, 1.5f, 1920, 404 }, { nullptr, 2.0f, 2560, 538 }, { "xl", 1.5f, 2880, 605 },
+                           { "xs", 2.0f, 2048, 430 }, { nullptr, 1.0f, 1280, 269 } };
+
+    for (const auto& c : cases)
+    {
+        chooseSize (c.size);
+        auto& e = open();
+        e.setScaleFactor (c.hostScale);
+        settle (300);
+
+        const auto what = juce::String (c.size != nullptr ? c.size : "no size chosen") + " at " + juce::String (c.hostScale);
+        EXPECT_NEAR (e.getWidth(), c.width, 1) << what;
+        EXPECT_NEAR (e.getHeight(), c.height, 1) << what;
+        EXPECT_NEAR (frame->getWidth(), c.width, 1) << what << ": the host's window fits";
+
+        // The faceplate fills the scaled window: low on its left third the screen shows
+        // the grey plate, not the black behind a window that kept its size.
+        const auto corner = Screen::capture ({ c.width * 3 / 10, c.height * 8 / 10, 8, 8 });
+        double level = 0.0;
+        for (auto argb : corner.argb)
+            level += juce::Colour (argb).getBrightness();
+        EXPECT_GT (level / (double) juce::jmax<size_t> (1, corner.argb.size()), 0.08) << what;
+        close();
+    }
+}
+
+// The read-out while the wheel turns a knob, and the typed-value field from a right
+// click, as they appear on screen (and in the manual).
+TEST_F (HostedVst3Editor, KnobReadOutAndTypedValueOnScreen)
+{
+    const auto folder = juce::File (PLOVEX_SCREENSHOT_BUILD_DIR);
+    juce::Array<juce::File> folders { folder };
+    if (auto* docs = std::getenv ("PLOVEX_SCREENSHOT_DIR"))
+        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (docs));
+
+    const auto save = [&folders] (const juce::Image& image, const char* name) {
+        for (auto f : folders)
+        {
+            f.createDirectory();
+            const auto file = f.getChildFile (name);
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (image, stream);
+        }
+    };
+
+    const juce::Rectangle<int> gains (60, 30, 380, 210);
+    open();
+    settle (600);
+    const auto before = captureDesign (gains);
+
+    // Three notches up on the input knob: from its default (-24.03 dB) to -21 dB,
+    // with its read-out.
+    for (int notch = 0; notch < 3; ++notch)
+        Screen::click (152, 125, 4);
+    settle (150);
+    const auto turning = captureDesign (gains);
+    EXPECT_NEAR (findParameter (*plugin, "Input gain")->getValue(), 0.555f + 3.0f / 54.0f, 1.0e-3f) << "three decibels";
+    EXPECT_GT (differingShare (before, turning), 0.01) << "the read-out appeared";
+    save (toImage (turning), "plovex-knob-readout.png");
+
+    settle (900);
+    EXPECT_LT (differingShare (before, captureDesign (gains)), differingShare (before, turning)) << "and went";
+
+    // A right click without a drag: the field for a typed value.
+    Screen::click (341, 125, 3);
+    settle (300);
+    const auto typing = captureDesign (gains);
+    EXPECT_GT (differingShare (before, typing), 0.005) << "the field opened";
+    save (toImage (typing), "plovex-knob-typing.png");
+
+    Screen::click (640, 220, 1);
+    settle (200);
+}
