@@ -615,7 +615,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
 
         // Input and dry delay: the dry path waits 32 samples, the latency of the
         // oversampled path, so that the two mix in time. The input meter reads here.
-        double meters[3] = { 0.0, 1.0, 0.0 };
+        double inputMeter = 0.0, outputMeter = 0.0;
         Lanes input[groups] {}, dryValue[groups] {}, keyIn[groups] {};
 
         for (int l = 0; l < lanes; ++l)
@@ -627,7 +627,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
             DSP::setLane (input[l / 2], l % 2, v);
             DSP::setLane (dryValue[l / 2], l % 2, dry.delay<dryDelayLength> (l, v));
             if (needleSource == 0)
-                meters[0] = std::max (meters[0], std::fabs (v) * meterScale);
+                inputMeter = std::max (inputMeter, std::fabs (v) * meterScale);
 
             if (hasKeyInputs)
                 DSP::setLane (keyIn[l / 2], l % 2, sanitise ((double) keyInput[l][s]));
@@ -784,7 +784,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
 
         const double minRatio = std::min (1.0, minGain / idleGain);
         lastMinGainRatio = minRatio;
-        meters[1] = std::min (meters[1], 0.7 * minRatio);
+        const double reductionMeter = std::min (1.0, 0.7 * minRatio);
 
         // Decimation, output stage, then mix and power: the wet signal against the dry
         // delay, and the in-line power switch crossfading to dry.
@@ -814,7 +814,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
                 if (l < active)
                 {
                     if (needleSource == 2)
-                        meters[2] = std::max (meters[2], std::fabs (DSP::lane (mixed, lane)) * meterScale);
+                        outputMeter = std::max (outputMeter, std::fabs (DSP::lane (mixed, lane)) * meterScale);
                     if (direct)
                         directOutput[l][s] = (Sample) DSP::lane (result, lane);
                     else
@@ -827,7 +827,7 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
             writeOutputs (outputs, s, results);
 
         // Needle.
-        ballistics.update (meters[needleSource]);
+        ballistics.update (needleSource == 1 ? reductionMeter : needleSource == 0 ? inputMeter : outputMeter);
     }
 
     for (std::size_t g = 0; g < groups; ++g)
