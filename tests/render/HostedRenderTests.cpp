@@ -85,6 +85,11 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
 /** Plays `input` (and the sidechain) through the hosted plug-in as a host plays a
     track: buses, parameters from their texts, one preparation, blocks until the
     delayed tail is out. Gives the output aligned with the input. */
+void PrintTo (const Comparison& comparison, std::ostream* stream)
+{
+    *stream << comparison.name;
+}
+
 juce::AudioBuffer<float> renderHosted (juce::AudioPluginInstance& plugin, const Comparison& comparison,
                                        const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& sidechain)
 {

@@ -102,6 +102,39 @@ TEST_F (RenderErrors, OverwriteReplacesAnExistingOutput)
     EXPECT_TRUE (run.err.isEmpty()) << run.err;
 }
 
+TEST_F (RenderErrors, ProgressShowsOnATerminalOnlyAndNotWhenQuiet)
+{
+    struct Case
+    {
+        const char* arguments;
+        bool onTerminal;
+        const char* shown; // empty: nothing at all
+    };
+    const Case cases[] = {
+        { "stereo.wav -o a.wav", false, "" },
+        { "stereo.wav -o b.wav --quiet", true, "" },
+        { "stereo.wav -o c.wav", true, "stereo.wav  [##############################] 100%" },
+        { "stereo.wav mono.wav -d outs", true, "files  [##############################] 100%" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = folder.render (QLM::Test::arguments (c.arguments), c.onTerminal);
+        ASSERT_EQ (run.status, 0) << c.arguments << "\n" << run.err;
+        EXPECT_TRUE (run.out.isEmpty());
+
+        if (juce::String (c.shown).isEmpty())
+        {
+            EXPECT_TRUE (run.err.isEmpty()) << c.arguments << " showed:\n" << run.err;
+        }
+        else
+        {
+            EXPECT_TRUE (run.err.contains (c.shown)) << c.arguments << " showed:\n" << run.err;
+            EXPECT_TRUE (run.err.contains ("done    stereo.wav\n")) << c.arguments << " showed:\n" << run.err;
+        }
+    }
+}
+
 TEST_F (RenderErrors, ListingsAndHelpGoToStandardOutput)
 {
     const auto presets = folder.render ({ "--list-presets" });

@@ -74,11 +74,11 @@ DecodedAudio RenderFolder::read (const juce::String& name) const
     return decoded;
 }
 
-CommandRun RenderFolder::render (const juce::StringArray& arguments) const
+CommandRun RenderFolder::render (const juce::StringArray& arguments, bool onTerminal) const
 {
     juce::MemoryOutputStream out, err;
     CommandRun run;
-    run.status = Render::run (arguments, out, err, false, root.getFile());
+    run.status = Render::run (arguments, out, err, onTerminal, root.getFile());
     run.out = out.toString();
     run.err = err.toString();
     return run;

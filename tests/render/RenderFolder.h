@@ -37,7 +37,8 @@ public:
 
     DecodedAudio read (const juce::String& name) const;
 
-    CommandRun render (const juce::StringArray& arguments) const;
+    /** Runs the command; `onTerminal` tells it that its messages go to a terminal. */
+    CommandRun render (const juce::StringArray& arguments, bool onTerminal = false) const;
 
     /** Every file and folder in it, hidden ones too, sorted. */
     juce::StringArray contents() const;
