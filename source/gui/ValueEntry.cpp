@@ -8,7 +8,6 @@ ValueEntry::ValueEntry() : juce::TextEditor ("ValueEntry"), typeface (productTyp
 {
     setMultiLine (false);
     setJustification (juce::Justification::centred);
-    setSelectAllWhenFocused (true);
     setIndents (4, 4);
     setInputRestrictions (24);
 
@@ -47,7 +46,10 @@ void ValueEntry::open (Knob& target)
     setVisible (true);
     toFront (true);
     grabKeyboardFocus();
-    selectAll();
+    // All of it selected, so that typing replaces it, with the caret at the end: the
+    // framework's select-all leaves the caret over the first character (a minus sign).
+    setCaretPosition (0);
+    moveCaretToEnd (true);
     juce::Desktop::getInstance().addGlobalMouseListener (&pressElsewhere);
 }
 
