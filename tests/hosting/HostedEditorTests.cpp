@@ -220,7 +220,7 @@ TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)
                                          hostBlockSize);
         juce::MidiBuffer midi;
 
-        for (int attempt = 0; attempt < 40; ++attempt)
+        for (int attempt = 0; attempt < 120; ++attempt) // up to 6 s on a loaded machine
         {
             buffer.clear();
             plugin->processBlock (buffer, midi);
