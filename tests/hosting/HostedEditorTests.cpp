@@ -76,6 +76,24 @@ juce::Image toImage (const Screen::Pixels& pixels)
     return image;
 }
 
+/** Saves a screenshot beside the test, and into the documentation's pictures when
+    PLOVEX_SCREENSHOT_DIR names their folder. */
+void save (const juce::Image& image, const char* name)
+{
+    juce::Array<juce::File> folders { juce::File (PLOVEX_SCREENSHOT_BUILD_DIR) };
+    if (auto* docs = std::getenv ("PLOVEX_SCREENSHOT_DIR"))
+        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (docs));
+
+    for (auto f : folders)
+    {
+        f.createDirectory();
+        const auto file = f.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+}
+
 /** Share of pixels that differ noticeably between two captures of one area. */
 double differingShare (const Screen::Pixels& a, const Screen::Pixels& b)
 {
@@ -328,24 +346,6 @@ TEST_F (HostedVst3Editor, OpensAndClosesManyTimesWhileAudioRuns)
 
 TEST_F (HostedVst3Editor, Screenshots)
 {
-    // Written beside the test, and into the documentation when asked to.
-    const auto folder = juce::File (PLOVEX_SCREENSHOT_BUILD_DIR);
-    folder.createDirectory();
-    juce::Array<juce::File> folders { folder };
-    if (auto* docs = std::getenv ("PLOVEX_SCREENSHOT_DIR"))
-        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (docs));
-
-    const auto save = [&folders] (const juce::Image& image, const char* name) {
-        for (auto f : folders)
-        {
-            f.createDirectory();
-            const auto file = f.getChildFile (name);
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat().writeImageToStream (image, stream);
-        }
-    };
-
     const juce::Rectangle<int> window (0, 0, 1280, 269), needle (912, 50, 171, 75);
 
     // At rest: "GR" and no audio leave the needle at its 0.7 mark.
@@ -440,22 +440,6 @@ TEST_F (HostedVst3Editor, FollowsTheHostsDisplayScaleTimesTheUsersSize)
 // click, as they appear on screen (and in the manual).
 TEST_F (HostedVst3Editor, KnobReadOutAndTypedValueOnScreen)
 {
-    const auto folder = juce::File (PLOVEX_SCREENSHOT_BUILD_DIR);
-    juce::Array<juce::File> folders { folder };
-    if (auto* docs = std::getenv ("PLOVEX_SCREENSHOT_DIR"))
-        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (docs));
-
-    const auto save = [&folders] (const juce::Image& image, const char* name) {
-        for (auto f : folders)
-        {
-            f.createDirectory();
-            const auto file = f.getChildFile (name);
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat().writeImageToStream (image, stream);
-        }
-    };
-
     const juce::Rectangle<int> gains (60, 30, 380, 210);
     open();
     settle (600);
