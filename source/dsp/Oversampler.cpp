@@ -59,8 +59,14 @@ void Oversampler::design (int newFactor)
 
         window[k] = (1.0 + 0.0005023772863019159 * sum) / (1.0 + 0.0005023772863019159 * centreSum);
 
+        // At 1x the cut-off is pi and the sinc's zeros fall on every tap but the
+        // centre: they are set exactly, where sin (k pi) would leave rounding residue
+        // below 1e-16. The filters are then a pure delay, which the sums skip.
         const double theta = cutoff * (k - n / 2);
-        sinc[k] = std::fabs (theta) <= 2.220446049250313e-16 ? 1.0 : std::sin (theta) / theta;
+        if (factor == 1)
+            sinc[k] = k == n / 2 ? 1.0 : 0.0;
+        else
+            sinc[k] = std::fabs (theta) <= 2.220446049250313e-16 ? 1.0 : std::sin (theta) / theta;
     }
 
     for (int p = 0; p < maxFactor; ++p)

@@ -115,6 +115,14 @@ inline void Oversampler::interpolate (int group, Lanes* phases) const noexcept
     // h[m] is the value pushed 32 - m samples ago; h[32] is the newest.
     const Lanes* h = inputHistory[group] + inputPosition + 1;
 
+    if constexpr (F == 1)
+    {
+        // Every tap but the centre (exactly 1) is exactly 0: the sum below would be
+        // +0 + h[16], which adding +0 gives as well (a -0 becomes +0 either way).
+        phases[0] = h[16] + 0.0;
+        return;
+    }
+
     Lanes a0 {}, a1 {}, a2 {}, a3 {};
     for (int j = 0; j < 16; j += 4)
     {
@@ -170,6 +178,14 @@ inline Lanes Oversampler::decimate (int group, const Lanes* phases) noexcept
     // is the plain dot product of the taps with this window.
     const Lanes* w = history + outputPosition + 1;
 
+    if constexpr (F == 1)
+    {
+        // A pure delay, as in interpolate().
+        const Lanes delayed = w[n / 2] + 0.0;
+        storeOutput<F> (history, phases);
+        return delayed;
+    }
+
     Lanes a0 {}, a1 {}, a2 {}, a3 {};
     for (int m = 0; m < n / 2; m += 4)
     {
@@ -201,6 +217,12 @@ inline void Oversampler::storeOutput (Lanes* history, const Lanes* phases) const
 template <int F>
 QLM_WIDE void Oversampler::interpolateWide (int group, Lanes* phases) const noexcept
 {
+    if constexpr (F == 1)
+    {
+        interpolate<1> (group, phases);
+        return;
+    }
+
     const Lanes* h = inputHistory[group] + inputPosition + 1;
 
     // Lanes of a01: the partial sums a0 and a1 of interpolate(); a23: a2 and a3;
@@ -248,6 +270,9 @@ QLM_WIDE void Oversampler::interpolateWide (int group, Lanes* phases) const noex
 template <int F>
 QLM_WIDE Lanes Oversampler::decimateWide (int group, const Lanes* phases) noexcept
 {
+    if constexpr (F == 1)
+        return decimate<1> (group, phases);
+
     constexpr int n = 32 * F;
     Lanes* history = outputHistory[group];
     const Lanes* w = history + outputPosition + 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace QLM::DSP;
@@ -72,9 +73,35 @@ TEST (Oversampler, FactorOneIsAPureDelayOfSixteen)
         }
         else
         {
-            EXPECT_LT (std::fabs (o->decimatorCoefficients[k]), 1e-16) << k;
-            EXPECT_LT (std::fabs (o->upsamplerCoefficients[0][k]), 1e-16) << k;
+            EXPECT_EQ (o->decimatorCoefficients[k], 0.0) << k;
+            EXPECT_EQ (o->upsamplerCoefficients[0][k], 0.0) << k;
         }
+    }
+}
+
+TEST (Oversampler, FactorOneDelaysEverySampleUnchanged)
+{
+    // At 1x both filters are the delay itself: each value comes back bit for bit
+    // 32 samples later (a -0 as +0, as the full sums give it).
+    auto o = std::make_unique<Oversampler>();
+    o->design (1);
+    o->clear();
+
+    double pushed[200] {};
+    for (int s = 0; s < 200; ++s)
+    {
+        pushed[s] = s % 7 == 3 ? -0.0 : std::sin (0.37 * s) * std::exp (0.05 * (s % 40));
+        Lanes phases[1];
+        o->pushInput (0, Lanes { pushed[s], -pushed[s] });
+        o->interpolate<1> (0, phases);
+        o->advanceInput();
+        const Lanes y = o->decimate<1> (0, phases);
+        o->advanceOutput<1>();
+
+        const double expected = s >= 32 ? pushed[s - 32] + 0.0 : 0.0;
+        EXPECT_EQ (std::memcmp (&y[0], &expected, sizeof (double)), 0) << s;
+        const double negated = s >= 32 ? -pushed[s - 32] + 0.0 : 0.0;
+        EXPECT_EQ (std::memcmp (&y[1], &negated, sizeof (double)), 0) << s;
     }
 }
 
