@@ -41,6 +41,7 @@ std::vector<Case> cases()
         { "stereoKeyCopy", 44100, 2, 2, with ({ { Parameter::externalSidechain, 1.0f } }), { { Parameter::sidechainHighpass, 1.0f } } },
         { "stereoSidechain", 44100, 4, 2, with ({ { Parameter::externalSidechain, 1.0f }, { Parameter::ratio, 4.0f } }), { { Parameter::link, 0.0f } } },
         { "stereoSidechainOff", 96000, 4, 2, hot, { { Parameter::externalSidechain, 1.0f } } },
+        { "stereoSidechain192k", 192000, 4, 2, with ({ { Parameter::externalSidechain, 1.0f } }), { { Parameter::sidechainHighpass, 0.7f } } },
         { "stereoMonoSidechain", 48000, 3, 2, with ({ { Parameter::externalSidechain, 1.0f } }), { { Parameter::externalSidechain, 0.0f } } },
         { "monoStereoSidechain", 44100, 3, 1, with ({ { Parameter::externalSidechain, 1.0f } }), { { Parameter::ratio, 1.0f } } },
     };
