@@ -15,7 +15,7 @@ inline void setLane (Lanes& v, int i, double x) noexcept { v[static_cast<unsigne
 inline Lanes broadcast (double x) noexcept { return Lanes { x, x }; }
 
 /** The two lanes exchanged. */
-inline Lanes swapLanes (Lanes v) noexcept { return __builtin_shuffle (v, LaneMask { 1, 0 }); }
+inline Lanes swapLanes (Lanes v) noexcept { return __builtin_shufflevector (v, v, 1, 0); }
 
 inline Lanes select (LaneMask mask, Lanes ifTrue, Lanes ifFalse) noexcept { return mask ? ifTrue : ifFalse; }
 

@@ -55,9 +55,8 @@ QLM_WIDE Quad loadQuad (const double* p) noexcept
 /** Two consecutive Lanes from memory, the second first. */
 QLM_WIDE Quad loadQuadReversed (const Lanes* p) noexcept
 {
-    using Order = long long __attribute__ ((vector_size (32)));
-    constexpr Order halvesSwapped { 2, 3, 0, 1 };
-    return __builtin_shuffle (loadQuad (p), halvesSwapped);
+    const Quad q = loadQuad (p);
+    return __builtin_shufflevector (q, q, 2, 3, 0, 1);
 }
 
 QLM_WIDE Quad join (Lanes low, Lanes high) noexcept { return Quad { low[0], low[1], high[0], high[1] }; }
@@ -67,9 +66,7 @@ QLM_WIDE Lanes highHalf (Quad q) noexcept { return Lanes { q[2], q[3] }; }
 /** The two halves exchanged. */
 QLM_WIDE Quad swapHalves (Quad q) noexcept
 {
-    using Order = long long __attribute__ ((vector_size (32)));
-    constexpr Order halvesSwapped { 2, 3, 0, 1 };
-    return __builtin_shuffle (q, halvesSwapped);
+    return __builtin_shufflevector (q, q, 2, 3, 0, 1);
 }
 
 /** The two halves added, low + high: a pair of partial sums folded into one. */

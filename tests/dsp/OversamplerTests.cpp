@@ -98,10 +98,12 @@ TEST (Oversampler, FactorOneDelaysEverySampleUnchanged)
         const Lanes y = o->decimate<1> (0, phases);
         o->advanceOutput<1>();
 
+        // Compared bit for bit, so that a negative zero counts as a difference.
+        const double out[2] = { y[0], y[1] };
         const double expected = s >= 32 ? pushed[s - 32] + 0.0 : 0.0;
-        EXPECT_EQ (std::memcmp (&y[0], &expected, sizeof (double)), 0) << s;
+        EXPECT_EQ (std::memcmp (&out[0], &expected, sizeof (double)), 0) << s;
         const double negated = s >= 32 ? -pushed[s - 32] + 0.0 : 0.0;
-        EXPECT_EQ (std::memcmp (&y[1], &negated, sizeof (double)), 0) << s;
+        EXPECT_EQ (std::memcmp (&out[1], &negated, sizeof (double)), 0) << s;
     }
 }
 
