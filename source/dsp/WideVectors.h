@@ -10,7 +10,11 @@
 // so the plug-in still runs on every x86-64 machine. The wide kernels add and
 // multiply the same numbers in the same order as the plain ones (no fused
 // multiply-add): both give bit-identical output.
-#if defined(__x86_64__) && defined(__GNUC__)
+//
+// Built with gcc only: the sample loop is written once for both kernels, and clang
+// refuses to compile its plain copy, which names wide helpers it never runs (gcc only
+// notes the ABI). A clang build, such as the sanitizer tree, runs the plain kernels.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
   #define QLM_HAS_WIDE_VECTORS 1
   // A function that runs a whole loop on wide vectors: everything it calls, wide
   // helpers included, is compiled into it.

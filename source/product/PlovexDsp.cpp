@@ -642,17 +642,22 @@ PLOVEX_STAGE void PlovexDsp::run (int numSamples, const Sample* const* inputs, S
         for (int g = 0; g < G; ++g)
         {
             oversampler.pushInput (g, input[g] * scale * inputScale);
+#if QLM_HAS_WIDE_VECTORS
             if constexpr (Wide)
                 oversampler.interpolateWide<F> (g, U[g]);
             else
+#endif
                 oversampler.interpolate<F> (g, U[g]);
 
             if (hasKeyInputs)
             {
                 oversampler.pushInput (maxGroups + g, keyIn[g] * scale * inputScale);
+#if QLM_HAS_WIDE_VECTORS
                 if constexpr (Key && Wide)
                     oversampler.interpolateWide<F> (maxGroups + g, K[g]);
-                else if constexpr (Key)
+                else
+#endif
+                if constexpr (Key)
                     oversampler.interpolate<F> (maxGroups + g, K[g]);
             }
             else if constexpr (Key)
