@@ -12,6 +12,7 @@
 // each engine case's real-time factor (seconds of audio per CPU second) and its CPU
 // cost relative to the kernel at the same rate.
 
+#include "MedianCollector.h"
 #include "support/EngineHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -251,34 +252,6 @@ BENCHMARK (engineBenchmark)->ArgNames ({ "rate", "sidechain" })->ArgsProduct ({ 
 BENCHMARK (kernelBenchmark)->ArgName ("rate")->Arg (44100)->Arg (96000)->Arg (192000);
 BENCHMARK (silenceAfterLoudBenchmark)->ArgName ("silentSeconds")->Arg (0)->Arg (30)->Arg (120)->Iterations (2000);
 
-/** Collects every run's CPU time per iteration for the summary. */
-class Collector : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        // With --benchmark_repetitions the median stands for the case.
-        for (const auto& run : runs)
-        {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && ! median)
-                continue;
-
-            const auto name = run.run_name.str();
-            if (! median && medians.count (name) != 0)
-                continue;
-            if (median)
-                medians[name] = true;
-
-            cpuPerIteration[name] = run.GetAdjustedCPUTime();
-            realtime[name] = run.counters.count ("realtime") != 0 ? (double) run.counters.at ("realtime") : 0.0;
-        }
-        ConsoleReporter::ReportRuns (runs);
-    }
-
-    std::map<std::string, bool> medians;
-    std::map<std::string, double> cpuPerIteration, realtime;
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -287,7 +260,7 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    Collector collector;
+    QLM::Bench::MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks (&collector);
 
     std::printf ("\n%-40s %14s %16s\n", "engine case", "real-time x", "engine / kernel");

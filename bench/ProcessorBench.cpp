@@ -8,6 +8,7 @@
 // (what the frame adds) and its share of the processor's time.
 
 #include "product/PlovexProcessor.h"
+#include "MedianCollector.h"
 #include "support/EngineHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -125,30 +126,6 @@ BENCHMARK (frameBenchmark);
 BENCHMARK (processorBenchmark)->ArgName ("block")->Arg (64)->Arg (512);
 BENCHMARK (engineBenchmark)->ArgName ("block")->Arg (64)->Arg (512);
 
-/** Collects every run's CPU time per iteration for the summary (the median with repetitions). */
-class Collector : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-        {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && ! median)
-                continue;
-            const auto name = run.run_name.str();
-            if (! median && medians.count (name) != 0)
-                continue;
-            if (median)
-                medians[name] = true;
-            cpuPerIteration[name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns (runs);
-    }
-
-    std::map<std::string, bool> medians;
-    std::map<std::string, double> cpuPerIteration;
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -159,7 +136,7 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    Collector collector;
+    QLM::Bench::MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks (&collector);
 
     // The frame's own work is measured apart: the difference of the two whole-block
