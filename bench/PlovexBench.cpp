@@ -12,6 +12,7 @@
 // each engine case's real-time factor (seconds of audio per CPU second) and its CPU
 // cost relative to the kernel at the same rate.
 
+#include "BenchMaterial.h"
 #include "MedianCollector.h"
 #include "support/EngineHarness.h"
 
@@ -29,20 +30,7 @@ namespace
 {
 constexpr int blockSize = 512;
 namespace Parameter = QLM::Plovex::Parameter;
-
-std::vector<float> material (double rate, int length, int seed)
-{
-    std::vector<float> x ((size_t) length);
-    unsigned state = (unsigned) seed * 2654435761u + 1u;
-    for (int n = 0; n < length; ++n)
-    {
-        state = state * 1664525u + 1013904223u;
-        const double noise = ((double) (state >> 8) / 16777216.0) * 2.0 - 1.0;
-        const double burst = std::exp (-(double) (n % (int) (0.1 * rate)) / (0.01 * rate));
-        x[(size_t) n] = (float) (0.3 * std::sin (0.05 * n * seed) + 0.2 * std::sin (0.31 * n) + 0.3 * burst * noise);
-    }
-    return x;
-}
+using QLM::Bench::material;
 
 /** One engine with a second of material per input, played in blocks round and round. */
 struct EngineRig

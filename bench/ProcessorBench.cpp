@@ -8,6 +8,7 @@
 // (what the frame adds) and its share of the processor's time.
 
 #include "product/PlovexProcessor.h"
+#include "BenchMaterial.h"
 #include "MedianCollector.h"
 #include "support/EngineHarness.h"
 
@@ -26,20 +27,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 namespace Parameter = QLM::Plovex::Parameter;
-
-std::vector<float> material (int length, int seed)
-{
-    std::vector<float> x ((size_t) length);
-    unsigned state = (unsigned) seed * 2654435761u + 1u;
-    for (int n = 0; n < length; ++n)
-    {
-        state = state * 1664525u + 1013904223u;
-        const double noise = ((double) (state >> 8) / 16777216.0) * 2.0 - 1.0;
-        const double burst = std::exp (-(double) (n % (int) (0.1 * rate)) / (0.01 * rate));
-        x[(size_t) n] = (float) (0.3 * std::sin (0.05 * n * seed) + 0.2 * std::sin (0.31 * n) + 0.3 * burst * noise);
-    }
-    return x;
-}
+using QLM::Bench::material;
 
 /** A second of stereo material, played round and round in blocks of `size`. */
 struct Material
@@ -47,7 +35,7 @@ struct Material
     explicit Material (int size) : blockSize (size), buffer (2, size)
     {
         for (int c = 0; c < 2; ++c)
-            source.push_back (material ((int) rate, c + 1));
+            source.push_back (material (rate, (int) rate, c + 1));
     }
 
     void next()

@@ -1,3 +1,4 @@
+#include "product/PlovexParameters.h"
 #include "support/AllocationCounter.h"
 #include "support/BusLayouts.h"
 #include "support/ProcessorFixture.h"
@@ -119,7 +120,7 @@ TEST (ProcessorFrame, ProcessingAndBypassShareOneDryDelay)
     // comes out on time in the following processed block.
     PlovexProcessor p;
     p.setBusesLayout (layoutOf (1, 1, 0));
-    p.getParameters()[1]->setValueNotifyingHost (0.0f); // Power off: output is the delayed input
+    p.parameterState.getParameter (QLM::Plovex::Parameter::IDS[QLM::Plovex::Parameter::power])->setValueNotifyingHost (0.0f); // Power off: the delayed input
     p.prepareToPlay (48000.0, 16);
 
     juce::AudioBuffer<float> buffer (1, 16);

@@ -191,12 +191,12 @@ TEST (Registry, SetParameterValueNotifiesInsideAGesture)
     HostView host;
     mix.addListener (&host);
 
-    p.processor->setParameterValue (11, 0.25f);
+    p.processor->setParameterValue (QLM::Plovex::Parameter::mix, 0.25f);
     EXPECT_FLOAT_EQ (mix.getValue(), 0.25f);
     EXPECT_EQ (host.begins, 1);
     EXPECT_EQ (host.ends, 1);
 
-    p.processor->setParameterValue (64, 0.5f); // outside the registry: ignored
+    p.processor->setParameterValue (QLM::Plovex::Parameter::count, 0.5f); // outside the registry: ignored
     p.processor->setParameterValue (-1, 0.5f);
     EXPECT_FLOAT_EQ (mix.getValue(), 0.25f);
     mix.removeListener (&host);
