@@ -52,22 +52,44 @@ void Knob::mouseDown (const juce::MouseEvent& event)
 
     relativeDrag = false;
     lastDragPosition = event.position;
-    juce::Slider::mouseDown (event);
+    pendingPress.reset();
+
+    // A right press may turn out to be a click, which asks for a typed value: the
+    // slider hears of it only once the mouse really drags, so a click never moves
+    // the knob (in "Circular" mode a press would turn it to the pointer).
+    if (event.mods.isRightButtonDown())
+        pendingPress.emplace (event);
+    else
+        pressSlider (event, event.mods.isShiftDown());
+}
+
+void Knob::pressSlider (const juce::MouseEvent& press, bool fine)
+{
+    // In "Circular" mode a press turns the knob to the pointer's angle, except at the
+    // very centre. A fine drag moves the knob from where it is, so it presses there.
+    if (getSliderStyle() == Rotary && fine)
+        juce::Slider::mouseDown (press.withNewPosition (getLocalBounds().getCentre().toFloat()));
+    else
+        juce::Slider::mouseDown (press);
 }
 
 void Knob::mouseUp (const juce::MouseEvent& event)
 {
-    const bool rightClickWithoutDrag = event.mods.isRightButtonDown() && ! event.mouseWasDraggedSinceMouseDown();
+    const bool rightClickWithoutDrag = pendingPress.has_value();
+    pendingPress.reset();
 
     if (event.mods.isRightButtonDown() && onRightButtonUp)
         onRightButtonUp();
 
-    juce::Slider::mouseUp (event);
+    if (rightClickWithoutDrag)
+    {
+        // The knob's context action: typing a value.
+        if (isEnabled() && onTypeRequest)
+            onTypeRequest();
+        return;
+    }
 
-    // The right button drags like the left one; a right click that did not drag is
-    // the knob's context action: typing a value.
-    if (rightClickWithoutDrag && isEnabled() && onTypeRequest)
-        onTypeRequest();
+    juce::Slider::mouseUp (event);
 }
 
 void Knob::startedDragging()
@@ -110,6 +132,18 @@ std::optional<double> Knob::travelMoved (juce::Point<float> from, juce::Point<fl
 
 void Knob::mouseDrag (const juce::MouseEvent& event)
 {
+    if (pendingPress.has_value())
+    {
+        // A right press becomes a drag, like the left button's, once the mouse has
+        // gone past the framework's drag distance.
+        if (! event.mouseWasDraggedSinceMouseDown())
+            return;
+
+        const auto press = *pendingPress;
+        pendingPress.reset();
+        pressSlider (press, event.mods.isShiftDown());
+    }
+
     if (! dragInProgress || ! (relativeDrag || event.mods.isShiftDown()))
     {
         juce::Slider::mouseDrag (event);
@@ -145,6 +179,11 @@ void Knob::mouseDrag (const juce::MouseEvent& event)
 
 void Knob::mouseDoubleClick (const juce::MouseEvent& event)
 {
+    // A right double click is two right clicks: the typed-value field is open, and
+    // the value stays as it is.
+    if (event.mods.isRightButtonDown())
+        return;
+
     if (event.mods.isShiftDown() && onTypeRequest)
     {
         if (isEnabled())
@@ -166,8 +205,11 @@ void Knob::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheel
         return;
     }
 
-    if (event.mods.isAnyMouseButtonDown())
+    // The framework sometimes delivers one wheel event twice.
+    if (event.mods.isAnyMouseButtonDown() || event.eventTime == lastWheelTime)
         return;
+
+    lastWheelTime = event.eventTime;
 
     const float amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
                          * (wheel.isReversed ? -1.0f : 1.0f);

@@ -103,12 +103,18 @@ private:
         an angle. */
     std::optional<double> travelMoved (juce::Point<float> from, juce::Point<float> to);
     void userTurned();
+    /** Hands a press to the framework slider, which starts the drag and its gesture;
+        `fine` when shift is held. */
+    void pressSlider (const juce::MouseEvent& press, bool fine);
 
     bool dragInProgress = false;
     bool relativeDrag = false;
     double dragProportion = 0.0;
     juce::Point<float> lastDragPosition;
     float smoothWheel = 0.0f;
+    juce::Time lastWheelTime;
+    /** A right press not yet handed to the slider: it is still a click. */
+    std::optional<juce::MouseEvent> pendingPress;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

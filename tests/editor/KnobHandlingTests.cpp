@@ -25,18 +25,12 @@ const char* nameOf (P index)
     return QLM::Plovex::Parameter::IDS[index];
 }
 
-struct KnobHandling : testing::Test, EditorFixture
+struct KnobHandling : WindowTest
 {
     void SetUp() override
     {
-        forgetUserSettings();
+        WindowTest::SetUp();
         open();
-    }
-
-    void TearDown() override
-    {
-        close();
-        forgetUserSettings();
     }
 
     float value (P index) { return parameter (index).getValue(); }
@@ -384,4 +378,54 @@ TEST_F (KnobHandling, EscapeOrAClickElsewhereClosesTheFieldWithoutAChange)
     mouse->doubleClick (knob (P::release), centreOf (P::release));
     EXPECT_FALSE (entry.isVisible());
     EXPECT_FLOAT_EQ (value (P::release), parameter (P::release).getDefaultValue());
+}
+
+TEST_F (KnobHandling, ARightClickOrAShiftPressNeverTurnsTheKnobInEitherMode)
+{
+    // In "Circular" mode a press turns the knob to the pointer. A right click asks for
+    // a typed value and a shift press starts a fine drag from where the knob stands:
+    // neither may move it, even pressed far from the angle the knob shows.
+    auto& entry = editor->valueEntry;
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    const auto closeField = [&] {
+        entry.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        runMessages (20);
+    };
+
+    for (const auto mode : { Menu::knobLinear, Menu::knobCircular })
+    {
+        editor->menu.setKnobMode (mode);
+        set (P::release, 0.3f);
+        const auto offAngle = centreOf (P::release) + juce::Point<float> (40.0f, 0.0f);
+        HostRecorder host (parameter (P::release));
+
+        mouse->click (knob (P::release), offAngle, right);
+        EXPECT_TRUE (entry.isVisible()) << "right click, mode " << (int) mode;
+        const auto shown = entry.getText();
+        closeField();
+
+        mouse->press (knob (P::release), offAngle, right);
+        mouse->dragBy (knob (P::release), { 0.0f, -2.0f }, 1);
+        mouse->release();
+        EXPECT_TRUE (entry.isVisible()) << "a right drag too short to be one is a click, mode " << (int) mode;
+        closeField();
+
+        mouse->doubleClick (knob (P::release), offAngle, {}, juce::ModifierKeys::rightButtonModifier);
+        EXPECT_TRUE (entry.isVisible()) << "two right clicks leave the field open, mode " << (int) mode;
+        EXPECT_EQ (entry.getText(), shown) << "showing the value as it is, mode " << (int) mode;
+        closeField();
+
+        mouse->click (knob (P::release), offAngle, leftWithShift);
+        EXPECT_FALSE (entry.isVisible());
+
+        EXPECT_FLOAT_EQ (value (P::release), 0.3f) << "mode " << (int) mode;
+        EXPECT_TRUE (host.values.isEmpty()) << host.values.size() << " changes, mode " << (int) mode;
+    }
+
+    // A right drag in "Circular" mode still turns the knob with the pointer.
+    mouse->press (knob (P::release), centreOf (P::release) + juce::Point<float> (0.0f, -40.0f), right);
+    mouse->dragBy (knob (P::release), { 40.0f, 40.0f });
+    mouse->release();
+    EXPECT_NEAR (value (P::release), 0.5 + 0.25 * juce::MathConstants<double>::twoPi / arc, 0.01);
+    EXPECT_FALSE (entry.isVisible());
 }
