@@ -90,8 +90,9 @@ void BaseEditor::paint (juce::Graphics& g)
 
 void BaseEditor::resized()
 {
-    // The window has one size; a size the host asks for is undone at once.
-    setBounds (0, 0, baseWidth, baseHeight);
+    // The window has one size; a size the host asks for is undone at once. Where the
+    // host put the editor stays: the Standalone window shows it below its own bar.
+    setSize (baseWidth, baseHeight);
 
     const int pictureHeight = baseHeight - bottomBarHeight;
     background.setBounds (0, 0, baseWidth, pictureHeight);
@@ -249,17 +250,32 @@ PresetListing BaseEditor::presetListing() const
 
 void BaseEditor::savePreset()
 {
-    // The chooser lives until its answer has come; a window closed meanwhile writes nothing.
-    presetChooser = std::make_unique<juce::FileChooser> (
-        "Save Preset...", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.h");
+    // Each chooser lives until its answer has come; a window closed meanwhile closes
+    // its dialogs and writes nothing.
+    auto& chooser = *presetChoosers.emplace_back (std::make_unique<juce::FileChooser> (
+        "Save Preset...", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.h"));
 
     juce::Component::SafePointer<BaseEditor> window (this);
-    presetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                                [window] (const juce::FileChooser& chooser) {
-                                    const auto target = chooser.getResult();
-                                    if (window != nullptr && target != juce::File())
-                                        window->presetListing().writeTo (target);
-                                });
+    chooser.launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                         [window] (const juce::FileChooser& answered) {
+                             if (window == nullptr)
+                                 return;
+
+                             const auto target = answered.getResult();
+                             if (target != juce::File())
+                                 window->presetListing().writeTo (target);
+
+                             // The chooser is still delivering this answer: let it go afterwards.
+                             juce::MessageManager::callAsync ([window, done = &answered] {
+                                 if (window != nullptr)
+                                     window->forgetPresetChooser (done);
+                             });
+                         });
+}
+
+void BaseEditor::forgetPresetChooser (const juce::FileChooser* answered)
+{
+    presetChoosers.remove_if ([answered] (const auto& chooser) { return chooser.get() == answered; });
 }
 
 void BaseEditor::openUrl (const juce::URL& address)
@@ -284,6 +300,11 @@ void BaseEditor::setWindowScale (float scale)
 float BaseEditor::getWindowScale() noexcept
 {
     return windowScale;
+}
+
+const juce::Array<BaseEditor*>& BaseEditor::getOpenEditors()
+{
+    return openEditors();
 }
 
 void BaseEditor::applyScale()

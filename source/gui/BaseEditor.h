@@ -18,6 +18,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <list>
 #include <map>
 #include <memory>
 
@@ -84,6 +85,8 @@ public:
         this process. Setting it rescales them all. Message thread only. */
     static void setWindowScale (float scale);
     static float getWindowScale() noexcept;
+    /** Every window of the plug-in open in this process. Message thread only. */
+    static const juce::Array<BaseEditor*>& getOpenEditors();
 
     static constexpr const char* websiteAddress = "https://quillmere.example";
 
@@ -114,8 +117,12 @@ private:
     void applyScale();
     juce::String parameterIdAt (int index) const;
 
+    void forgetPresetChooser (const juce::FileChooser* answered);
+
     float hostScale = 1.0f;
-    std::unique_ptr<juce::FileChooser> presetChooser;
+    /** Every save dialog still open. Each lives until its own answer has come, so a
+        second "Save Preset..." never closes the first. */
+    std::list<std::unique_ptr<juce::FileChooser>> presetChoosers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseEditor)
 };

@@ -148,9 +148,20 @@ float Menu::scaleFor (MenuChoice choice) noexcept
 
 void Menu::setUiSize (MenuChoice choice)
 {
-    guiSize = choice >= sizeXS && choice <= sizeXXL ? choice : sizeM;
+    followUiSize (choice);
+
+    // Every open window takes the size, so every open window's menu ticks it, and a
+    // later save from any of them keeps it.
+    for (auto* window : BaseEditor::getOpenEditors())
+        if (&window->menu != this)
+            window->menu.followUiSize (guiSize);
 
     BaseEditor::setWindowScale (scaleFor (guiSize));
+}
+
+void Menu::followUiSize (MenuChoice choice)
+{
+    guiSize = choice >= sizeXS && choice <= sizeXXL ? choice : sizeM;
 
     static const char* const names[] = { "xs", "s", "m", "l", "xl", "xxl" };
     settings->setProperty ("gui_size", names[guiSize - sizeXS]);

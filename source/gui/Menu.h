@@ -73,6 +73,9 @@ public:
     juce::String settingsFilePath;
 
 private:
+    /** Ticks and stores a size another window's menu chose (the size is every window's). */
+    void followUiSize (MenuChoice choice);
+
     JUCE_DECLARE_NON_COPYABLE (Menu)
 };
 } // namespace QLM

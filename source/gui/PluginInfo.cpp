@@ -1,5 +1,6 @@
 #include "PluginInfo.h"
 
+#include <cmath>
 #include <cstring>
 #include <sys/utsname.h>
 
@@ -9,6 +10,16 @@
 
 namespace QLM
 {
+namespace
+{
+/** The rate cut to whole hertz, never rounded: 88199.9 Hz shows as 88199. A rate no
+    host can mean (not a number, or beyond any integer) shows as 0. */
+juce::int64 wholeHertz (double rate)
+{
+    return std::isfinite (rate) && std::abs (rate) < 9.0e18 ? (juce::int64) rate : 0;
+}
+} // namespace
+
 juce::String PluginInfo::toText() const
 {
     const auto host = hostDescription.isEmpty() ? juce::String ("Unknown") : hostDescription;
@@ -21,8 +32,7 @@ juce::String PluginInfo::toText() const
          << "\n\nHost: " << host
          << "\n\nChannel Config: " << lastNumInputChannels << "-" << lastNumOutputChannels
          << "\nBlocksize: " << lastBlockSize << " Samples"
-         // Cut to an integer, never rounded: 88199.9 Hz shows as 88199 Hz.
-         << "\nSamplerate: " << (juce::int64) lastSampleRate << " Hz";
+         << "\nSamplerate: " << wholeHertz (lastSampleRate) << " Hz";
     return text;
 }
 

@@ -82,6 +82,11 @@ bool UserSettings::write (const juce::File& file, const juce::var& settings)
             return false;
     }
 
+    // An empty folder where the file should be gives way; one holding files cannot
+    // be replaced, so the write stops here rather than retrying the move.
+    if (file.isDirectory() && ! file.deleteFile())
+        return false;
+
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     const auto text = juce::JSON::toString (settings);
 

@@ -16,15 +16,8 @@ using P = Plovex::Parameter::Index;
 
 namespace
 {
-struct Window : testing::Test, EditorFixture
+struct Window : WindowTest
 {
-    void SetUp() override { forgetUserSettings(); }
-    void TearDown() override
-    {
-        close();
-        forgetUserSettings();
-    }
-
     juce::Component& needle() { return *editor->meters.at (0); }
 
     bool menuIsOpen() { return juce::PopupMenu::dismissAllActiveMenus(); }
@@ -111,13 +104,22 @@ TEST_F (Window, OpensAtItsDesignSizeWithTheBottomBarUnderThePicture)
     EXPECT_EQ (toggle (P::link).numColumns, 2);
 }
 
-TEST_F (Window, ReturnsToItsSizeWhenTheHostAsksForAnother)
+TEST_F (Window, ReturnsToItsSizeWhenTheHostAsksForAnotherAndStaysWhereTheHostPutsIt)
 {
     auto& e = open();
     e.setSize (800, 200);
     EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1280, 269));
     e.setBounds (10, 10, 2000, 500);
-    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1280, 269));
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (10, 10, 1280, 269));
+
+    // The Standalone window shows the editor below its own bar (30 units high):
+    // choosing a size must not slide the picture up under it.
+    e.setTopLeftPosition (0, 30);
+    for (const auto choice : { Menu::sizeXL, Menu::sizeS, Menu::sizeM })
+    {
+        e.menu.handleChoice (choice);
+        EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 30, 1280, 269)) << (int) choice;
+    }
 }
 
 TEST_F (Window, RightClickOnThePictureOrTheBarOpensTheMenuAndOnAControlItDoesNot)
@@ -389,12 +391,18 @@ TEST_F (Window, SizeSettingRescalesEveryOpenWindowButKnobSettingsOnlyItsOwn)
     first.menu.handleChoice (Menu::sizeXXL);
     EXPECT_EQ (window->getWidth(), 2560);
     EXPECT_EQ (other.window->getWidth(), 2560);
+    EXPECT_EQ (second.menu.guiSize, Menu::sizeXXL) << "the other window's menu ticks the size it shows";
 
     first.menu.handleChoice (Menu::knobCircular);
     first.menu.handleChoice (Menu::sensitivityLow);
     EXPECT_EQ (knob (P::attack).getSliderStyle(), juce::Slider::Rotary);
     EXPECT_EQ (other.knob (P::attack).getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
     EXPECT_EQ (other.knob (P::attack).getMouseDragSensitivity(), 215);
+
+    // A knob choice in the other window saves the size both windows show.
+    second.menu.handleChoice (Menu::sensitivityMedium);
+    EXPECT_TRUE (UserSettings::getDefaultFile().loadFileAsString().contains ("\"xxl\"")) << UserSettings::getDefaultFile().loadFileAsString();
+    first.menu.handleChoice (Menu::sensitivityLow);
 
     // A window opened now reads what the first one stored.
     other.close();

@@ -12,14 +12,8 @@ using P = Plovex::Parameter::Index;
 
 namespace
 {
-struct WindowServices : testing::Test, EditorFixture
+struct WindowServices : WindowTest
 {
-    void SetUp() override { forgetUserSettings(); }
-    void TearDown() override
-    {
-        close();
-        forgetUserSettings();
-    }
 };
 } // namespace
 
@@ -70,4 +64,26 @@ TEST_F (WindowServices, OpenManualChoosesTheInstalledFileElseTheWebSite)
     plovexWindow.openManual();
     EXPECT_EQ (opened, installed.getFile());
     EXPECT_TRUE (address.isEmpty());
+}
+
+TEST_F (WindowServices, EachSavePresetDialogStaysOpenUntilItsOwnAnswer)
+{
+    // A second "Save Preset..." while the first dialog is still open (the desktop's
+    // own dialogs leave the window usable) must not close the first one; closing the
+    // window closes both.
+    const auto openDialogs = [] {
+        int count = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)) != nullptr)
+                ++count;
+        return count;
+    };
+
+    auto& plovexWindow = open();
+    plovexWindow.savePreset();
+    plovexWindow.savePreset();
+    EXPECT_TRUE (runMessagesUntil ([&] { return openDialogs() == 2; })) << openDialogs() << " dialogs open";
+
+    close();
+    EXPECT_TRUE (runMessagesUntil ([&] { return openDialogs() == 0; })) << openDialogs() << " dialogs left open";
 }

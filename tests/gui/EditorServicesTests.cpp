@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sys/stat.h>
 
 using QLM::ManualOpener;
@@ -60,6 +62,9 @@ TEST (PluginInfoText, LaysOutIdentitySystemHostAndPreparation)
         { "the Standalone program", 6, "Unknown", 1, 2, 128, 48000.0,
           "Format: Standalone\n\nOS: Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64 (AMD EPYC 7B13 AuthenticAMD)\n\nHost: Unknown"
           "\n\nChannel Config: 1-2\nBlocksize: 128 Samples\nSamplerate: 48000 Hz" },
+        { "a rate no host can mean", 2, "Ardour", 2, 2, 512, std::numeric_limits<double>::quiet_NaN(),
+          "Format: VST3\n\nOS: Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64 (AMD EPYC 7B13 AuthenticAMD)\n\nHost: Ardour"
+          "\n\nChannel Config: 2-2\nBlocksize: 512 Samples\nSamplerate: 0 Hz" },
     };
 
     for (const auto& c : cases)
