@@ -132,15 +132,15 @@ void Mouse::click (juce::Component& component, juce::Point<float> p, juce::Modif
     release();
 }
 
-void Mouse::doubleClick (juce::Component& component, juce::Point<float> p, juce::ModifierKeys keys)
+void Mouse::doubleClick (juce::Component& component, juce::Point<float> p, juce::ModifierKeys keys, int button)
 {
     // The keys stay held through both clicks, as a hand holds them.
-    press (component, p, keys.withFlags (juce::ModifierKeys::leftButtonModifier));
+    press (component, p, keys.withFlags (button));
     held = keys;
     time += 20;
     send (position, held);
     time += 100;
-    held = keys.withFlags (juce::ModifierKeys::leftButtonModifier);
+    held = keys.withFlags (button);
     send (toWindow (component, p), held);
     held = keys;
     time += 20;
@@ -255,6 +255,12 @@ Toggle& EditorFixture::toggle (Plovex::Parameter::Index index)
 }
 
 //==============================================================================
+void closeDialogs()
+{
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    runMessages (50);
+}
+
 void forgetUserSettings()
 {
     const auto file = UserSettings::getDefaultFile();

@@ -11,6 +11,7 @@
 #include "product/PlovexParameters.h"
 #include "product/PlovexProcessor.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -78,7 +79,8 @@ public:
 
     void click (juce::Component& target, juce::Point<float> position,
                 juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
-    void doubleClick (juce::Component& target, juce::Point<float> position, juce::ModifierKeys keys = {});
+    void doubleClick (juce::Component& target, juce::Point<float> position, juce::ModifierKeys keys = {},
+                      int button = juce::ModifierKeys::leftButtonModifier);
 
     /** Presses or lets go of modifier keys (shift, alt...) where the pointer is,
         keeping the mouse buttons held. */
@@ -169,6 +171,25 @@ struct PaintCounting : Base
 /** Removes the user settings file and its folder, and resets the window scale. */
 void forgetUserSettings();
 
+/** Closes the message boxes and dialogs a test opened, which would otherwise take
+    the clicks of the tests after it. */
+void closeDialogs();
+
 /** Writes these bytes as the user settings file. */
 void writeUserSettings (const std::string& bytes);
+
+/** A test with a Plovex window of its own, which finds no user settings file and
+    leaves none behind. */
+struct WindowTest : testing::Test, EditorFixture
+{
+    explicit WindowTest (bool ownEngine = false) : EditorFixture (ownEngine) {}
+
+    void SetUp() override { forgetUserSettings(); }
+    void TearDown() override
+    {
+        close();
+        closeDialogs();
+        forgetUserSettings();
+    }
+};
 } // namespace QLM::Test

@@ -55,17 +55,15 @@ private:
     std::thread thread;
 };
 
-struct GainLinkAcrossThreads : testing::Test, EditorFixture
+struct GainLinkAcrossThreads : WindowTest
 {
     void SetUp() override
     {
-        forgetUserSettings();
+        WindowTest::SetUp();
         open();
         input.setValueNotifyingHost (0.5f);
         output.setValueNotifyingHost (0.5f);
     }
-
-    void TearDown() override { close(); }
 
     /** With the link off, then on: a move of the input moves the output back by as much. */
     void expectLinkStillExact()

@@ -18,15 +18,8 @@ using P = Plovex::Parameter::Index;
 
 namespace
 {
-struct PlovexWindow : testing::Test, EditorFixture
+struct PlovexWindow : WindowTest
 {
-    void SetUp() override { forgetUserSettings(); }
-    void TearDown() override
-    {
-        close();
-        forgetUserSettings();
-    }
-
     float plain (P index) { return parameter (index).convertFrom0to1 (parameter (index).getValue()); }
 
     juce::String ratioButtons()
@@ -327,11 +320,9 @@ TEST_F (PlovexWindow, ClosingTheWindowWhileTheRightButtonIsHeldLeavesTheLinkOff)
 }
 
 //==============================================================================
-struct PlovexWithItsEngine : testing::Test, EditorFixture
+struct PlovexWithItsEngine : WindowTest
 {
-    PlovexWithItsEngine() : EditorFixture (true) {}
-    void SetUp() override { forgetUserSettings(); }
-    void TearDown() override { close(); }
+    PlovexWithItsEngine() : WindowTest (true) {}
 };
 
 TEST_F (PlovexWithItsEngine, NeedleRestsAtItsZeroMarkInGainReductionModeWithoutAudio)

@@ -17,14 +17,12 @@ using P = Plovex::Parameter::Index;
 
 namespace
 {
-struct Settings : testing::Test, EditorFixture
+struct Settings : WindowTest
 {
-    void SetUp() override { forgetUserSettings(); }
     void TearDown() override
     {
-        close();
         folder().setReadOnly (false, true);
-        forgetUserSettings();
+        WindowTest::TearDown();
     }
 
     static juce::File file() { return UserSettings::getDefaultFile(); }
@@ -150,6 +148,8 @@ TEST_F (Settings, ChoosingTheTickedItemWritesTheFileAgain)
     EXPECT_TRUE (file().existsAsFile());
 
     // Dismissing the menu, or an item of another kind, writes nothing.
+    editor->manualOpener.openFile = [] (const juce::File&) {};
+    editor->manualOpener.openAddress = [] (const juce::URL&) {};
     ASSERT_TRUE (file().deleteFile());
     for (int id : { 0, 12, 13, 15, 16, 17, -1 })
         editor->menu.handleChoice (id);
