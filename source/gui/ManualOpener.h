@@ -22,8 +22,14 @@ struct ManualOpener
     /** Opens the first installed manual that exists, or the online address. */
     void open (const juce::String& productName) const;
 
+    /** Opens a document with the desktop's application for it (xdg-open). The path
+        reaches the program as one argument, read by no shell; a document marked
+        executable is opened, never run; the host is left no process to wait for.
+        False when no opener could be started. */
+    static bool openWithDesktop (const juce::File& document);
+
     juce::Array<juce::File> locations;                 // empty: installedLocations
-    std::function<void (const juce::File&)> openFile;  // default: the system's PDF viewer
+    std::function<void (const juce::File&)> openFile;  // default: openWithDesktop
     std::function<void (const juce::URL&)> openAddress; // default: the web browser
 };
 } // namespace QLM

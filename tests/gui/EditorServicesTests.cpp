@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using QLM::ManualOpener;
 using QLM::PluginInfo;
@@ -134,6 +136,42 @@ TEST (ManualChoice, OpensTheFirstInstalledManualElseTheOnlineOne)
     ASSERT_EQ (installed.size(), 2);
     EXPECT_TRUE (installed[0].getFullPathName().endsWith ("/.local/share/Quillmere/Manuals/Plovex.pdf"));
     EXPECT_TRUE (installed[1].getFullPathName().endsWith ("/Quillmere/Manuals/Plovex.pdf"));
+}
+
+TEST (ManualChoice, TheDesktopOpensTheManualAndNoShellReadsItsPath)
+{
+    // A stand-in for xdg-open on the search path records what it is given. The
+    // manual is marked executable and its name holds what a shell would act on:
+    // it must reach the opener whole, as one argument, and never run.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plovex-open", "", false);
+    ASSERT_TRUE (folder.getChildFile ("bin").createDirectory());
+    const auto record = folder.getChildFile ("opened.txt");
+    const auto opener = folder.getChildFile ("bin/xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + record.getFullPathName() + ".part'\n/bin/mv '"
+                                         + record.getFullPathName() + ".part' '" + record.getFullPathName() + "'\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+
+    const auto manual = folder.getChildFile ("Plovex $(touch pwned) \"manual\" `id`.pdf");
+    ASSERT_TRUE (manual.replaceWithText ("#!/bin/sh\ntouch '" + folder.getChildFile ("ran").getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE (manual.setExecutePermission (true));
+
+    const juce::String searchPath (std::getenv ("PATH"));
+    setenv ("PATH", folder.getChildFile ("bin").getFullPathName().toRawUTF8(), 1);
+    const bool started = ManualOpener::openWithDesktop (manual);
+    setenv ("PATH", searchPath.toRawUTF8(), 1);
+    ASSERT_TRUE (started);
+
+    for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_EQ (record.loadFileAsString(), "1\n" + manual.getFullPathName() + "\n");
+    EXPECT_FALSE (folder.getChildFile ("ran").exists()) << "the manual was run as a program";
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists()) << "a shell read the path";
+
+    int status = 0;
+    EXPECT_EQ (waitpid (-1, &status, WNOHANG), -1) << "a process is left for the host to wait for";
+    folder.deleteRecursively();
 }
 
 TEST (PresetListingFile, MatchesTheListingByteForByte)
