@@ -46,9 +46,17 @@ juce::String PluginInfo::operatingSystemDescription()
 {
     juce::String name;
 
-    for (const auto& line : juce::StringArray::fromLines (juce::File ("/etc/os-release").loadFileAsString()))
-        if (line.startsWith ("PRETTY_NAME="))
-            name = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted();
+    // The system's own description, where the standard places it (the second is the
+    // fallback the standard names when the first is missing).
+    for (const auto* release : { "/etc/os-release", "/usr/lib/os-release" })
+    {
+        for (const auto& line : juce::StringArray::fromLines (juce::File (release).loadFileAsString()))
+            if (line.startsWith ("PRETTY_NAME="))
+                name = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted();
+
+        if (name.isNotEmpty())
+            break;
+    }
 
     if (name.isEmpty())
         name = juce::SystemStats::getOperatingSystemName();
