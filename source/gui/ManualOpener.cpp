@@ -45,7 +45,11 @@ bool launchDetached (const std::string& program, const std::string& argument)
         setsid();
 
         if (fork() == 0)
+        {
+            // The viewer keeps none of the host's files, devices or sockets open.
+            close_range (3, ~0u, 0);
             execve (argv[0], const_cast<char* const*> (argv), environ);
+        }
 
         _exit (0);
     }

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using QLM::ManualOpener;
 using QLM::PluginInfo;
@@ -142,12 +144,17 @@ TEST (ManualChoice, TheDesktopOpensTheManualAndNoShellReadsItsPath)
 {
     // A stand-in for xdg-open on the search path records what it is given. The
     // manual is marked executable and its name holds what a shell would act on:
-    // it must reach the opener whole, as one argument, and never run.
+    // it must reach the opener whole, as one argument, and never run. A file the
+    // host holds open must not stay open in the viewer.
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plovex-open", "", false);
     ASSERT_TRUE (folder.getChildFile ("bin").createDirectory());
     const auto record = folder.getChildFile ("opened.txt");
     const auto opener = folder.getChildFile ("bin/xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + record.getFullPathName() + ".part'\n/bin/mv '"
+    const int hostsFile = open ("/dev/null", O_RDONLY); // inherited unless closed
+    ASSERT_GE (hostsFile, 3);
+    const juce::String held = "/proc/$$/fd/" + juce::String (hostsFile);
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nif [ -e " + held + " ]; then h=held; else h=free; fi\n"
+                                         "printf '%s\\n' \"$#\" \"$1\" \"$h\" > '" + record.getFullPathName() + ".part'\n/bin/mv '"
                                          + record.getFullPathName() + ".part' '" + record.getFullPathName() + "'\n",
                                          false, false, "\n"));
     ASSERT_TRUE (opener.setExecutePermission (true));
@@ -165,7 +172,8 @@ TEST (ManualChoice, TheDesktopOpensTheManualAndNoShellReadsItsPath)
     for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
         juce::Thread::sleep (10);
 
-    EXPECT_EQ (record.loadFileAsString(), "1\n" + manual.getFullPathName() + "\n");
+    close (hostsFile);
+    EXPECT_EQ (record.loadFileAsString(), "1\n" + manual.getFullPathName() + "\nfree\n");
     EXPECT_FALSE (folder.getChildFile ("ran").exists()) << "the manual was run as a program";
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists()) << "a shell read the path";
 
