@@ -32,7 +32,7 @@ struct Comparison
 {
     const char* name;
     int channels;
-    bool withSidechain;
+    int sidechainChannels; // 0: no sidechain
     std::vector<Setting> settings;
 };
 
@@ -94,7 +94,7 @@ juce::AudioBuffer<float> renderHosted (juce::AudioPluginInstance& plugin, const 
                                        const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& sidechain)
 {
     const int channels = comparison.channels;
-    const int sidechainChannels = comparison.withSidechain ? channels : 0;
+    const int sidechainChannels = comparison.sidechainChannels;
     EXPECT_TRUE (plugin.setBusesLayout (layoutOf (channels, channels, sidechainChannels)));
 
     for (const auto& setting : comparison.settings)
@@ -160,13 +160,13 @@ TEST_P (HostedRenderComparison, ProgramAndHostedPluginGiveTheSameSamples)
 
     const int length = 3 * (int) sampleRate + 123;
     const auto input = programme (comparison.channels, length, 180.0f, 7);
-    const auto kick = programme (comparison.channels, length / 3, 55.0f, 11); // shorter: padded with silence
+    const auto kick = programme (juce::jmax (1, comparison.sidechainChannels), length / 3, 55.0f, 11); // shorter: padded with silence
     ASSERT_TRUE (writeWav (folder.getChildFile ("input.wav"), input));
     ASSERT_TRUE (writeWav (folder.getChildFile ("kick.wav"), kick));
 
     juce::StringArray command { PLOVEX_RENDER_BINARY, folder.getChildFile ("input.wav").getFullPathName(), "-o",
                                 folder.getChildFile ("rendered.wav").getFullPathName(), "--bits", "32", "--quiet" };
-    if (comparison.withSidechain)
+    if (comparison.sidechainChannels > 0)
         command.addArray ({ "--sidechain", folder.getChildFile ("kick.wav").getFullPathName() });
     for (const auto& setting : comparison.settings)
         command.addArray ({ "--set", juce::String (setting.id) + "=" + setting.text });
@@ -203,12 +203,15 @@ TEST_P (HostedRenderComparison, ProgramAndHostedPluginGiveTheSameSamples)
 INSTANTIATE_TEST_SUITE_P (
     Settings, HostedRenderComparison,
     testing::Values (
-        Comparison { "StereoEveryControl", 2, false,
+        Comparison { "StereoEveryControl", 2, 0,
                      { { "Input gain", "-6" }, { "Output Gain", "-18" }, { "Ratio", "8:1" }, { "Attack", "2" },
                        { "Release", "5" }, { "Sidechain Highpass", "120" }, { "Mix", "85" }, { "Auto Fast", "On" },
                        { "Meter Mode", "In" }, { "Link", "Off" } } },
-        Comparison { "StereoKeyedBySidechain", 2, true,
+        Comparison { "StereoKeyedBySidechain", 2, 2,
                      { { "External Sidechain", "On" }, { "Ratio", "12:1" }, { "Input gain", "-10" } } },
-        Comparison { "MonoDefaults", 1, false, {} },
-        Comparison { "MonoAllButtons", 1, false, { { "Ratio", "All" }, { "Input gain", "0" }, { "Attack", "1" } } }),
+        Comparison { "StereoKeyedByMonoKick", 2, 1,
+                     { { "External Sidechain", "On" }, { "Ratio", "8:1" }, { "Input gain", "-8" }, { "Attack", "2" } } },
+        Comparison { "MonoKeyedByStereoSidechain", 1, 2, { { "External Sidechain", "On" }, { "Input gain", "-12" } } },
+        Comparison { "MonoDefaults", 1, 0, {} },
+        Comparison { "MonoAllButtons", 1, 0, { { "Ratio", "All" }, { "Input gain", "0" }, { "Attack", "1" } } }),
     [] (const testing::TestParamInfo<Comparison>& info) { return std::string (info.param.name); });

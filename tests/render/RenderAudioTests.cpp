@@ -196,6 +196,62 @@ TEST (RenderAudio, AShortSidechainIsPaddedWithSilence)
     EXPECT_FALSE (identical (keyed, folder.read ("plain.wav").samples)) << "the sidechain was not heard";
 }
 
+TEST (RenderAudio, TheSidechainIsMonoOrStereoWhateverTheInput)
+{
+    // As on the plug-in's sidechain bus: a mono key keys both channels, so it keys
+    // exactly as a stereo key with the same signal on both sides.
+    RenderFolder folder;
+    const int length = 12000;
+    const auto kick = toneBurst (1, length, 60.0f, 1.0f);
+    auto kickOnBothSides = juce::AudioBuffer<float> (2, length);
+    for (int c = 0; c < 2; ++c)
+        kickOnBothSides.copyFrom (c, 0, kick, 0, 0, length);
+
+    folder.write ("kick-mono.wav", kick);
+    folder.write ("kick-stereo.wav", kickOnBothSides);
+
+    struct Keyed
+    {
+        int inputChannels;
+        const char* key;
+        const char* twin; // a key that must give the same output, or none
+    };
+
+    const Keyed cases[] = {
+        { 2, "kick-mono.wav", "kick-stereo.wav" },
+        { 1, "kick-mono.wav", "kick-stereo.wav" },
+        { 1, "kick-stereo.wav", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        folder.write ("drums.wav", toneBurst (c.inputChannels, length, 180.0f, 0.3f));
+        const juce::StringArray settings { "--set", "Input gain=-6", "--set", "Ratio=12:1", "--overwrite" };
+
+        auto plain = juce::StringArray { "drums.wav", "-o", "plain.wav" };
+        plain.addArray (settings);
+        ASSERT_EQ (folder.render (plain).status, 0);
+
+        auto keyedArgs = juce::StringArray { "drums.wav", "-o", "keyed.wav", "--sidechain", c.key };
+        keyedArgs.addArray (settings);
+        const auto run = folder.render (keyedArgs);
+        ASSERT_EQ (run.status, 0) << c.inputChannels << " channel(s) keyed by " << c.key << ": " << run.err;
+
+        const auto keyed = folder.read ("keyed.wav").samples;
+        EXPECT_EQ (keyed.getNumChannels(), c.inputChannels) << c.key;
+        EXPECT_FALSE (identical (keyed, folder.read ("plain.wav").samples)) << c.key << " was not heard";
+
+        if (c.twin != nullptr)
+        {
+            auto twinArgs = juce::StringArray { "drums.wav", "-o", "twin.wav", "--sidechain", c.twin };
+            twinArgs.addArray (settings);
+            ASSERT_EQ (folder.render (twinArgs).status, 0);
+            EXPECT_TRUE (identical (keyed, folder.read ("twin.wav").samples))
+                << c.inputChannels << " channel(s): " << c.key << " and " << c.twin << " key differently";
+        }
+    }
+}
+
 TEST (RenderAudio, MeterCsvHasOneRowPerBlock)
 {
     RenderFolder folder;

@@ -61,8 +61,9 @@ const BadRender badRenders[] = {
     { "stereo.wav -o out.wav --state state.bin", fileProblem, "state.bin: not a Plovex state" },
     { "stereo.wav -o out.wav --state nostate.bin", fileProblem, "nostate.bin: no such state file" },
     // Sidechain.
-    { "stereo.wav -o out.wav --sidechain rate44.wav", fileProblem, "rate44.wav: the sidechain has 2 channel(s) at 44100 Hz but stereo.wav has 2 channel(s) at 48000 Hz; they must match" },
-    { "stereo.wav -o out.wav --sidechain mono.wav", fileProblem, "mono.wav: the sidechain has 1 channel(s)" },
+    { "stereo.wav -o out.wav --sidechain rate44.wav", fileProblem, "rate44.wav: the sidechain runs at 44100 Hz but stereo.wav at 48000 Hz; they must match" },
+    { "mono.wav -o out.wav --sidechain rate44.wav", fileProblem, "rate44.wav: the sidechain runs at 44100 Hz but mono.wav at 48000 Hz" },
+    { "stereo.wav -o out.wav --sidechain six.wav", fileProblem, "six.wav: has 6 channels; the sidechain is mono or stereo" },
     { "stereo.wav -o out.wav --sidechain missing.wav", fileProblem, "missing.wav: no such file" },
     // Outputs.
     { "stereo.wav -o taken.wav", fileProblem, "taken.wav: already exists (--overwrite replaces it)" },

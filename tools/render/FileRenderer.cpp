@@ -15,12 +15,13 @@ juce::AudioChannelSet busOf (int channels)
     return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
 }
 
-/** The input's channels on the main buses and the sidechain's (if any) on its own. */
-juce::AudioProcessor::BusesLayout layoutFor (int channels, bool withSidechain)
+/** The input's channels on the main buses and the sidechain's (if any, mono or
+    stereo) on its own. */
+juce::AudioProcessor::BusesLayout layoutFor (int channels, int sidechainChannels)
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (busOf (channels));
-    layout.inputBuses.add (withSidechain ? busOf (channels) : juce::AudioChannelSet::disabled());
+    layout.inputBuses.add (sidechainChannels > 0 ? busOf (sidechainChannels) : juce::AudioChannelSet::disabled());
     layout.outputBuses.add (busOf (channels));
     return layout;
 }
@@ -53,11 +54,17 @@ juce::Result FileRenderer::render (const RenderJob& job, const Progress& progres
         if (sidechain.reader == nullptr)
             return juce::Result::fail (sidechain.error);
 
-        if (sidechain.reader->sampleRate != reader.sampleRate || (int) sidechain.reader->numChannels != channels)
-            return juce::Result::fail (job.sidechain.getFullPathName() + ": the sidechain has " + AudioFiles::describe (*sidechain.reader)
-                                       + ", the input " + job.input.getFileName() + " has " + AudioFiles::describe (reader)
-                                       + "; they must match");
+        if (sidechain.reader->numChannels > 2)
+            return juce::Result::fail (job.sidechain.getFullPathName() + ": has " + juce::String (sidechain.reader->numChannels)
+                                       + " channels; the sidechain is mono or stereo");
+
+        if (sidechain.reader->sampleRate != reader.sampleRate)
+            return juce::Result::fail (job.sidechain.getFullPathName() + ": the sidechain runs at "
+                                       + juce::String (sidechain.reader->sampleRate) + " Hz but " + job.input.getFileName()
+                                       + " at " + juce::String (reader.sampleRate) + " Hz; they must match");
     }
+
+    const int sidechainChannels = withSidechain ? (int) sidechain.reader->numChannels : 0;
 
     const auto format = files.outputFormatFor (job.output, job.bitDepth, reader);
 
@@ -67,7 +74,7 @@ juce::Result FileRenderer::render (const RenderJob& job, const Progress& progres
     // The processor, set up as a host sets up an inserted plug-in.
     PlovexProcessor processor;
 
-    if (! processor.setBusesLayout (layoutFor (channels, withSidechain)))
+    if (! processor.setBusesLayout (layoutFor (channels, sidechainChannels)))
         return juce::Result::fail (job.input.getFullPathName() + ": the processor refuses this channel layout");
 
     settings.applyTo (processor);
@@ -111,7 +118,6 @@ juce::Result FileRenderer::render (const RenderJob& job, const Progress& progres
     const juce::int64 outputLength = job.keepLatency ? inputLength + latency : inputLength;
     const juce::int64 processedLength = skipped + outputLength;
 
-    const int sidechainChannels = withSidechain ? channels : 0;
     juce::AudioBuffer<float> buffer (channels + sidechainChannels, blockSize);
     juce::AudioBuffer<float> sidechainBlock (juce::jmax (1, sidechainChannels), blockSize);
     juce::MidiBuffer midi;
@@ -126,7 +132,7 @@ juce::Result FileRenderer::render (const RenderJob& job, const Progress& progres
 
         if (withSidechain)
         {
-            sidechain.reader->read (&sidechainBlock, 0, blockSize, position, true, channels > 1);
+            sidechain.reader->read (&sidechainBlock, 0, blockSize, position, true, sidechainChannels > 1);
 
             for (int c = 0; c < sidechainChannels; ++c)
                 buffer.copyFrom (channels + c, 0, sidechainBlock, c, 0, blockSize);

@@ -23,10 +23,10 @@ Sound:
                           after the preset or state; repeatable. For example:
                             --set "Input gain=-12" --set Ratio=8:1 --set Mix=50
                           --list-parameters shows every ID, its range and default
-      --sidechain FILE    key the compressor from FILE (same sample rate and
-                          channels as the input; a shorter one is padded with
-                          silence). Turns "External Sidechain" on unless --set
-                          says otherwise
+      --sidechain FILE    key the compressor from FILE, mono or stereo at the
+                          input's sample rate (a mono key keys both channels;
+                          a shorter one is padded with silence). Turns
+                          "External Sidechain" on unless --set says otherwise
 
 Output:
   -o, --output FILE       where the one input goes

@@ -50,6 +50,9 @@ private:
 
         if (sidechain.reader == nullptr)
             plan.problems.add (sidechain.error);
+        else if (sidechain.reader->numChannels > 2)
+            plan.problems.add (options.sidechain.getFullPathName() + ": has " + juce::String (sidechain.reader->numChannels)
+                               + " channels; the sidechain is mono or stereo");
     }
 
     void checkFolders()
@@ -97,10 +100,12 @@ private:
             return;
         }
 
-        if (sidechain.reader != nullptr
-            && (sidechain.reader->sampleRate != reader.sampleRate || sidechain.reader->numChannels != reader.numChannels))
-            plan.problems.add (options.sidechain.getFullPathName() + ": the sidechain has " + AudioFiles::describe (*sidechain.reader)
-                               + " but " + input.getFileName() + " has " + AudioFiles::describe (reader) + "; they must match");
+        // The sidechain bus takes a mono or a stereo key whatever the input's channels
+        // (a mono key keys both channels), as in a host; only the rates must agree.
+        if (sidechain.reader != nullptr && sidechain.reader->sampleRate != reader.sampleRate)
+            plan.problems.add (options.sidechain.getFullPathName() + ": the sidechain runs at "
+                               + juce::String (sidechain.reader->sampleRate) + " Hz but " + input.getFileName() + " at "
+                               + juce::String (reader.sampleRate) + " Hz; they must match");
 
         RenderJob job;
         job.input = input;
