@@ -16,7 +16,7 @@ packages=(
     build-essential cmake pkg-config git ca-certificates
     juce-modules-source libeigen3-dev libexpat1-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    lilv-utils xvfb xauth libx11-dev libxtst-dev
+    lilv-utils xvfb xauth libx11-dev libxtst-dev openbox
     clang libclang-rt-14-dev
     pandoc weasyprint poppler-utils
 )

@@ -24,6 +24,10 @@ BaseEditor::BaseEditor (BaseProcessor& owner)
 {
     menu.settingsFilePath = UserSettings::getDefaultFile().getFullPathName();
 
+    // The keyboard stays with the host (the typed-value field borrows it).
+    KeyboardFocus::keepWithHost (*this);
+    KeyboardFocus::refuse (*this);
+
     setOpaque (true);
 
     // The pictures are stored at twice the design size.
@@ -68,6 +72,7 @@ BaseEditor::BaseEditor (BaseProcessor& owner)
 
 BaseEditor::~BaseEditor()
 {
+    KeyboardFocus::forget (*this);
     stopTimer();
     openEditors().removeFirstMatchingValue (this);
     background.removeMouseListener (this);
@@ -80,7 +85,7 @@ void BaseEditor::mouseUp (const juce::MouseEvent& event)
 {
     // Also called for clicks on the background picture, which the editor listens to.
     if (event.mods.isRightButtonDown())
-        menu.show();
+        menu.showAt (event.getScreenPosition());
 }
 
 void BaseEditor::paint (juce::Graphics& g)
@@ -193,12 +198,36 @@ void BaseEditor::typeValueInto (Knob& knob)
 
 void BaseEditor::showAbout()
 {
-    about.toFront (true);
+    // In front, without the keyboard: that stays with the host.
+    about.toFront (false);
+}
+
+void BaseEditor::childrenChanged()
+{
+    // Whatever a product adds takes no keyboard; only the typed-value field may.
+    for (auto* child : getChildren())
+        if (child != &valueEntry)
+            refuseKeyboard (*child);
+}
+
+void BaseEditor::refuseKeyboard (juce::Component& component)
+{
+    KeyboardFocus::refuse (component);
+
+    for (auto* child : component.getChildren())
+        refuseKeyboard (*child);
 }
 
 void BaseEditor::openManual()
 {
-    manualOpener.open (JucePlugin_Name);
+    // Where nothing could open it, the user learns where it is and opens it.
+    if (const auto problem = manualOpener.open (JucePlugin_Name); problem.isNotEmpty())
+        showMessage (problem);
+}
+
+void BaseEditor::showMessage (const juce::String& message)
+{
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, JucePlugin_Name, message, this, nullptr);
 }
 
 PluginInfo BaseEditor::pluginInfo() const
@@ -253,7 +282,7 @@ void BaseEditor::savePreset()
     // Each chooser lives until its answer has come; a window closed meanwhile closes
     // its dialogs and writes nothing.
     auto& chooser = *presetChoosers.emplace_back (std::make_unique<juce::FileChooser> (
-        "Save Preset...", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.h"));
+        "Save Preset...", PresetListing::suggestedFile (JucePlugin_Name), PresetListing::filePattern));
 
     juce::Component::SafePointer<BaseEditor> window (this);
     chooser.launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
@@ -280,7 +309,10 @@ void BaseEditor::forgetPresetChooser (const juce::FileChooser* answered)
 
 void BaseEditor::openUrl (const juce::URL& address)
 {
-    address.launchInDefaultBrowser();
+    // Through the desktop's opener like the manual: never through a shell.
+    if (ManualOpener::openWithDesktop (address.toString (false)) != ManualOpener::Outcome::opened)
+        showMessage ("The web page could not be opened: this system has no program (xdg-open) that opens it."
+                     "\n\nIts address is\n" + address.toString (false));
 }
 
 void BaseEditor::setScaleFactor (float newScale)

@@ -3,6 +3,7 @@
 #include "About.h"
 #include "ClipLamp.h"
 #include "ImageButton.h"
+#include "KeyboardFocus.h"
 #include "Knob.h"
 #include "ManualOpener.h"
 #include "Menu.h"
@@ -47,6 +48,7 @@ public:
     void resized() override;
     int getControlParameterIndex (juce::Component& control) override;
     void timerCallback() override;
+    void childrenChanged() override;
 
     /** The host's scale; the window scale the user chose multiplies it. */
     void setScaleFactor (float newScale) override;
@@ -81,6 +83,9 @@ public:
     /** Opens a web address in the user's browser (the banner opens the maker's). */
     virtual void openUrl (const juce::URL& address);
 
+    /** A message box titled with the plug-in's name, over this window. */
+    virtual void showMessage (const juce::String& message);
+
     /** The window scale the user chose: one for every open window of the plug-in in
         this process. Setting it rescales them all. Message thread only. */
     static void setWindowScale (float scale);
@@ -114,6 +119,7 @@ public:
     ValueEntry valueEntry;
 
 private:
+    static void refuseKeyboard (juce::Component& component);
     void applyScale();
     juce::String parameterIdAt (int index) const;
 

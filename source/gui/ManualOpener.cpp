@@ -1,6 +1,7 @@
 #include "ManualOpener.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdlib>
 #include <string>
 
@@ -29,50 +30,95 @@ std::string findOnPath (const char* name)
     return {};
 }
 
-/** Starts `program argument` in a process of its own that the system adopts at once. */
+/** Reads an error number from `fd`: 0 when the other end closed without one. */
+int readError (int fd)
+{
+    int error = 0;
+    ssize_t got = 0;
+
+    do
+        got = read (fd, &error, sizeof (error));
+    while (got < 0 && errno == EINTR);
+
+    return got == (ssize_t) sizeof (error) ? error : 0;
+}
+
+/** Starts `program argument` in a process of its own that the system adopts at once.
+    True once the program runs; false when it could not be started. */
 bool launchDetached (const std::string& program, const std::string& argument)
 {
     // Everything the new processes need is made before the fork: after it, the
     // child of a multi-threaded host may only call what is safe there.
     const char* const argv[] = { program.c_str(), argument.c_str(), nullptr };
-    const pid_t child = fork();
 
-    if (child < 0)
+    // The viewer reports a failed exec through this pipe; a successful exec closes it.
+    int errors[2] = { -1, -1 };
+    if (pipe2 (errors, O_CLOEXEC) != 0)
         return false;
+
+    const pid_t child = fork();
 
     if (child == 0)
     {
         setsid();
+        const pid_t viewer = fork();
 
-        if (fork() == 0)
+        if (viewer == 0)
         {
             // The viewer keeps none of the host's files, devices or sockets open.
-            close_range (3, ~0u, 0);
+            close_range (3, (unsigned int) errors[1] - 1u, 0);
+            close_range ((unsigned int) errors[1] + 1u, ~0u, 0);
             execve (argv[0], const_cast<char* const*> (argv), environ);
+
+            const int error = errno;
+            [[maybe_unused]] const auto written = write (errors[1], &error, sizeof (error));
+            _exit (127);
         }
 
-        _exit (0);
+        close (errors[1]);
+        _exit (viewer > 0 && readError (errors[0]) == 0 ? 0 : 1);
     }
 
-    // The intermediate process ends at once; waiting for it leaves no zombie.
+    close (errors[1]);
+    close (errors[0]);
+
+    if (child < 0)
+        return false;
+
+    // The intermediate process ends as soon as the viewer runs (or could not);
+    // waiting for it leaves no zombie, and its status says which.
     int status = 0;
     while (waitpid (child, &status, 0) < 0 && errno == EINTR)
     {
     }
 
-    return true;
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 } // namespace
 
-bool ManualOpener::openWithDesktop (const juce::File& document)
+ManualOpener::Outcome ManualOpener::openWithDesktop (const juce::String& documentOrAddress)
 {
     const auto opener = findOnPath ("xdg-open");
 
-    if (! opener.empty())
-        return launchDetached (opener, document.getFullPathName().toStdString());
+    if (opener.empty())
+        return Outcome::noOpener;
 
-    // Without xdg-open the framework tries the known browsers with the file's address.
-    return juce::URL (document).launchInDefaultBrowser();
+    return launchDetached (opener, documentOrAddress.toStdString()) ? Outcome::opened : Outcome::failedToStart;
+}
+
+juce::String ManualOpener::failureMessage (Outcome outcome, const juce::File& installedManual, const juce::URL& address)
+{
+    juce::String message = outcome == Outcome::noOpener
+                               ? "The manual could not be opened: this system has no program (xdg-open) to open documents with."
+                               : "The manual could not be opened: the program that opens documents (xdg-open) did not start.";
+
+    if (installedManual != juce::File())
+        message << "\n\nIt is installed at\n" << installedManual.getFullPathName() << "\n\nand on the web at\n"
+                << address.toString (false);
+    else
+        message << "\n\nIt is on the web at\n" << address.toString (false);
+
+    return message;
 }
 
 juce::Array<juce::File> ManualOpener::installedLocations (const juce::String& productName)
@@ -89,25 +135,20 @@ juce::URL ManualOpener::onlineAddress (const juce::String& productName)
                       + "_Manual.pdf");
 }
 
-void ManualOpener::open (const juce::String& productName) const
+juce::String ManualOpener::open (const juce::String& productName) const
 {
+    const auto address = onlineAddress (productName);
+
     for (const auto& file : locations.isEmpty() ? installedLocations (productName) : locations)
     {
         if (file != juce::File() && file.exists())
         {
-            if (openFile != nullptr)
-                openFile (file);
-            else
-                openWithDesktop (file);
-            return;
+            const auto outcome = openFile != nullptr ? openFile (file) : openWithDesktop (file.getFullPathName());
+            return outcome == Outcome::opened ? juce::String() : failureMessage (outcome, file, address);
         }
     }
 
-    const auto address = onlineAddress (productName);
-
-    if (openAddress != nullptr)
-        openAddress (address);
-    else
-        address.launchInDefaultBrowser();
+    const auto outcome = openAddress != nullptr ? openAddress (address) : openWithDesktop (address.toString (false));
+    return outcome == Outcome::opened ? juce::String() : failureMessage (outcome, {}, address);
 }
 } // namespace QLM

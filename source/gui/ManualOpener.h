@@ -11,6 +11,14 @@ namespace QLM
     see what would be opened without launching anything. */
 struct ManualOpener
 {
+    /** What became of a request to the desktop to open a document or an address. */
+    enum class Outcome
+    {
+        opened,        // the desktop's opener runs with it
+        noOpener,      // this system has no opener (xdg-open) on its search path
+        failedToStart  // the opener is there but could not be started
+    };
+
     /** Where an installed manual may be, in the order it is looked for: the user's
         own data folder (where the install script puts it), then the system-wide
         applications folder. */
@@ -19,17 +27,22 @@ struct ManualOpener
     /** The manual's address on the maker's web site. */
     static juce::URL onlineAddress (const juce::String& productName);
 
-    /** Opens the first installed manual that exists, or the online address. */
-    void open (const juce::String& productName) const;
+    /** Opens the first installed manual that exists, or the online address. Empty
+        when it opened; otherwise what to tell the user: where the manual is. */
+    juce::String open (const juce::String& productName) const;
 
-    /** Opens a document with the desktop's application for it (xdg-open). The path
-        reaches the program as one argument, read by no shell; a document marked
-        executable is opened, never run; the host is left no process to wait for.
-        False when no opener could be started. */
-    static bool openWithDesktop (const juce::File& document);
+    /** Opens a document, or a web address, with the desktop's application for it
+        (xdg-open). The path reaches the program as one argument, read by no shell;
+        a document marked executable is opened, never run; no process is left for
+        the host to wait for, whatever happens. Nothing is opened any other way. */
+    static Outcome openWithDesktop (const juce::String& documentOrAddress);
 
-    juce::Array<juce::File> locations;                 // empty: installedLocations
-    std::function<void (const juce::File&)> openFile;  // default: openWithDesktop
-    std::function<void (const juce::URL&)> openAddress; // default: the web browser
+    /** The message for a manual that could not be opened: why, the installed copy's
+        path (when there is one) and the web address, so that the user can open it. */
+    static juce::String failureMessage (Outcome outcome, const juce::File& installedManual, const juce::URL& address);
+
+    juce::Array<juce::File> locations;                     // empty: installedLocations
+    std::function<Outcome (const juce::File&)> openFile;   // default: openWithDesktop
+    std::function<Outcome (const juce::URL&)> openAddress; // default: openWithDesktop
 };
 } // namespace QLM

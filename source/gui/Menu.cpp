@@ -47,15 +47,27 @@ juce::PopupMenu Menu::createPopupMenu() const
 
 void Menu::show()
 {
-    // The menu opens at the mouse and takes the window's scale. Its answer comes
-    // later; by then the window may have been closed.
+    showAgainst (juce::PopupMenu::Options().withTargetComponent (&editor.menuButton));
+}
+
+void Menu::showAt (juce::Point<int> screenPosition)
+{
+    // A target area (rather than a bare point) makes the framework put the menu's
+    // corner at it; a bare point would open it towards the screen's middle.
+    showAgainst (juce::PopupMenu::Options().withTargetComponent (&editor).withTargetScreenArea (
+        juce::Rectangle<int> (screenPosition.x, screenPosition.y, 1, 1)));
+}
+
+void Menu::showAgainst (const juce::PopupMenu::Options& placement)
+{
+    // The menu takes the window's scale from its target. Its answer comes later; by
+    // then the window may have been closed.
     juce::Component::SafePointer<BaseEditor> window (&editor);
 
-    createPopupMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor).withMousePosition(),
-                                     [window] (int choice) {
-                                         if (window != nullptr)
-                                             window->menu.handleChoice (choice);
-                                     });
+    createPopupMenu().showMenuAsync (placement, [window] (int choice) {
+        if (window != nullptr)
+            window->menu.handleChoice (choice);
+    });
 }
 
 void Menu::handleChoice (int choice)

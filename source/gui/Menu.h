@@ -37,8 +37,13 @@ public:
     explicit Menu (BaseEditor& owner);
     virtual ~Menu();
 
-    /** Builds the menu and shows it at the mouse, asynchronously; returns at once. */
+    /** Builds the menu and shows it against the window's settings button (the
+        gear), asynchronously; returns at once. */
     void show();
+
+    /** The same, with the menu's top-left corner at a point on the screen (where
+        the user right-clicked), moved only as far as the screen's edge requires. */
+    void showAt (juce::Point<int> screenPosition);
 
     /** The menu as shown, with a tick on the current choice of each group. */
     juce::PopupMenu createPopupMenu() const;
@@ -73,6 +78,9 @@ public:
     juce::String settingsFilePath;
 
 private:
+    /** Shows the menu where `placement` says, at the window's scale. */
+    void showAgainst (const juce::PopupMenu::Options& placement);
+
     /** Ticks and stores a size another window's menu chose (the size is every window's). */
     void followUiSize (MenuChoice choice);
 

@@ -12,6 +12,17 @@ juce::String PresetListing::formatValue (double value)
     return juce::String (text, (size_t) (result.ptr - text));
 }
 
+juce::File PresetListing::suggestedFile (const juce::String& pluginName)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    // The dialog's own filter gives the extension.
+    return folder.getChildFile (pluginName + " preset" + juce::String (filePattern).fromLastOccurrenceOf ("*", false, false));
+}
+
 juce::String PresetListing::toText() const
 {
     const juce::String lineEnd ("\r\n");

@@ -37,5 +37,12 @@ struct PresetListing
     bool writeTo (const juce::File& target) const;
 
     static juce::String formatValue (double value);
+
+    /** What the save dialog offers: listings are C-style headers. */
+    static constexpr const char* filePattern = "*.h";
+
+    /** Where the save dialog starts: "<name> preset.h" in the user's documents
+        folder when it exists, else in the home folder. Never a folder's name. */
+    static juce::File suggestedFile (const juce::String& pluginName);
 };
 } // namespace QLM

@@ -44,7 +44,11 @@ void ValueEntry::open (Knob& target)
     applyFontToAllText (fontOf (typeface, 16.0f));
     setBounds (juce::Rectangle<int> (width, height).withCentre (target.getBounds().getCentre()));
     setVisible (true);
-    toFront (true);
+    toFront (false);
+
+    if (! keyboard.has_value())
+        keyboard.emplace();
+
     grabKeyboardFocus();
     // All of it selected, so that typing replaces it, with the caret at the end: the
     // framework's select-all leaves the caret over the first character (a minus sign).
@@ -76,5 +80,8 @@ void ValueEntry::cancel()
         if (auto* parent = getParentComponent())
             parent->unfocusAllComponents();
     }
+
+    // The keyboard goes back to where it was (unless a click has taken it elsewhere).
+    keyboard.reset();
 }
 } // namespace QLM

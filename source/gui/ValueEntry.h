@@ -1,8 +1,11 @@
 #pragma once
 
+#include "KeyboardFocus.h"
 #include "Knob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 namespace QLM
 {
@@ -16,7 +19,7 @@ public:
     ~ValueEntry() override;
 
     /** Opens over `knob` (a sibling of this field) with the knob's value selected,
-        and takes the keyboard. */
+        and takes the keyboard from the host until it closes. */
     void open (Knob& knob);
     void cancel();
 
@@ -39,6 +42,8 @@ private:
     PressElsewhere pressElsewhere { *this };
     juce::Component::SafePointer<Knob> knob;
     juce::Typeface::Ptr typeface;
+    /** The keyboard, borrowed from the host while the field is open. */
+    std::optional<KeyboardFocus::Lease> keyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueEntry)
 };

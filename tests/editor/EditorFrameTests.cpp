@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 using namespace QLM;
 using namespace QLM::Test;
@@ -149,6 +151,107 @@ TEST_F (Window, RightClickOnThePictureOrTheBarOpensTheMenuAndOnAControlItDoesNot
         EXPECT_EQ (menuIsOpen(), c.opens) << c.what;
         runMessages (20);
     }
+}
+
+TEST_F (Window, TheMenuOpensAtTheRightClickAndAgainstTheGearAtEverySize)
+{
+    // Where the menu's window lands on the screen, against where the click was.
+    const auto menuArea = [] () -> std::optional<juce::Rectangle<int>> {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* peer = juce::Desktop::getInstance().getComponent (i)->getPeer())
+                if ((peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+                    return peer->getBounds();
+        return std::nullopt;
+    };
+
+    auto& e = open();
+    const auto onScreen = [&] (juce::Component& c, juce::Point<int> p) {
+        return window->getPeer()->getBounds().getTopLeft() + window->getLocalPoint (&c, p);
+    };
+
+    for (const auto size : { Menu::sizeM, Menu::sizeXL })
+    {
+        e.menu.setUiSize (size);
+        runMessages (50);
+
+        for (const auto click : { juce::Point<int> (300, 30), juce::Point<int> (600, 150), juce::Point<int> (640, 255) })
+        {
+            mouse->click (e, click.toFloat(), juce::ModifierKeys::rightButtonModifier);
+            ASSERT_TRUE (runMessagesUntil ([&] { return menuArea().has_value(); })) << "no menu at " << click.toString();
+            const auto corner = menuArea()->getTopLeft();
+            const auto expected = onScreen (e, click);
+            EXPECT_LE (std::abs (corner.x - expected.x), 3) << "size " << (int) size << ", click " << click.toString() << ": menu at " << corner.toString();
+            EXPECT_LE (std::abs (corner.y - expected.y), 3) << "size " << (int) size << ", click " << click.toString() << ": menu at " << corner.toString();
+            EXPECT_TRUE (menuIsOpen());
+            runMessagesUntil ([&] { return ! menuArea().has_value(); });
+        }
+    }
+
+    // The gear opens it against the gear: its top at the gear's foot (or its foot at
+    // the gear's top), from the gear's left edge unless the screen's edge is nearer.
+    e.menu.setUiSize (Menu::sizeM);
+    runMessages (50);
+    mouse->click (e.menuButton, { 11, 13 });
+    ASSERT_TRUE (runMessagesUntil ([&] { return menuArea().has_value(); }));
+    const auto menu = *menuArea();
+    const auto gear = juce::Rectangle<int>::leftTopRightBottom (onScreen (e.menuButton, {}).x, onScreen (e.menuButton, {}).y,
+                                                               onScreen (e.menuButton, { 23, 27 }).x, onScreen (e.menuButton, { 23, 27 }).y);
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    EXPECT_TRUE (std::abs (menu.getY() - gear.getBottom()) <= 3 || std::abs (menu.getBottom() - gear.getY()) <= 3)
+        << "menu " << menu.toString() << ", gear " << gear.toString();
+    EXPECT_TRUE (std::abs (menu.getX() - gear.getX()) <= 3 || menu.getRight() >= screen.getRight() - 12)
+        << "menu " << menu.toString() << ", gear " << gear.toString();
+    EXPECT_TRUE (menuIsOpen());
+}
+
+TEST_F (Window, NoControlTakesTheKeyboardOnlyTheTypedValueField)
+{
+    // The keyboard stays with the host: no part of the window asks for it or grabs it
+    // on a click, save the typed-value field while it is open.
+    auto& e = openAs<WebsiteRecordingEditor>();
+
+    std::function<void (juce::Component&)> checkWishes = [&] (juce::Component& c) {
+        if (&c == &e.valueEntry)
+            return;
+        EXPECT_FALSE (c.getWantsKeyboardFocus()) << c.getName() << " " << c.getComponentID() << " wants the keyboard";
+        EXPECT_FALSE (c.getMouseClickGrabsKeyboardFocus()) << c.getName() << " " << c.getComponentID() << " grabs it on a click";
+        for (auto* child : c.getChildren())
+            checkWishes (*child);
+    };
+    checkWishes (e);
+
+    const auto focused = [] { return juce::Component::getCurrentlyFocusedComponent(); };
+
+    struct Click { const char* what; juce::Component& where; juce::Point<float> at; juce::ModifierKeys button; };
+    const Click clicks[] = {
+        { "a knob", knob (P::attack), { 47, 47 }, juce::ModifierKeys::leftButtonModifier },
+        { "a switch", toggle (P::autoFast), { 16, 16 }, juce::ModifierKeys::leftButtonModifier },
+        { "a ratio button", *e.ratioToggles[1], { 16, 16 }, juce::ModifierKeys::leftButtonModifier },
+        { "a meter button", *e.meterToggles[0], { 16, 16 }, juce::ModifierKeys::leftButtonModifier },
+        { "the faceplate", e, { 350, 20 }, juce::ModifierKeys::leftButtonModifier },
+        { "the banner", e.bannerButton, { 80, 13 }, juce::ModifierKeys::leftButtonModifier },
+        { "the logo (about panel)", e, { 1200, 40 }, juce::ModifierKeys::leftButtonModifier },
+        { "the about panel", e, { 600, 20 }, juce::ModifierKeys::leftButtonModifier },
+        { "the settings button", e.menuButton, { 11, 13 }, juce::ModifierKeys::leftButtonModifier },
+        { "a right click on the faceplate", e, { 600, 210 }, juce::ModifierKeys::rightButtonModifier },
+    };
+
+    for (const auto& c : clicks)
+    {
+        mouse->click (c.where, c.at, c.button);
+        runMessages (20);
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessages (20);
+        EXPECT_EQ (focused(), nullptr) << "a click on " << c.what << " focused " << (focused() != nullptr ? focused()->getName() : "");
+    }
+
+    // The typed-value field has the keyboard while it is open, and lets it go.
+    mouse->click (knob (P::release), knob (P::release).getLocalBounds().getCentre().toFloat(), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (e.valueEntry.isVisible());
+    EXPECT_EQ (focused(), &e.valueEntry);
+    e.valueEntry.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    runMessages (20);
+    EXPECT_EQ (focused(), nullptr);
 }
 
 TEST_F (Window, BannerOpensTheMakersSite)

@@ -14,6 +14,22 @@ namespace
 {
 struct WindowServices : WindowTest
 {
+    static int messageBoxes()
+    {
+        int count = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                count += box->getName() == "Plovex" ? 1 : 0;
+        return count;
+    }
+
+    static void closeMessageBoxes()
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                box->exitModalState (0);
+        runMessages (100);
+    }
 };
 } // namespace
 
@@ -52,8 +68,8 @@ TEST_F (WindowServices, OpenManualChoosesTheInstalledFileElseTheWebSite)
     juce::File opened;
     juce::String address;
     plovexWindow.manualOpener.locations = { installed.getFile() };
-    plovexWindow.manualOpener.openFile = [&] (const juce::File& f) { opened = f; };
-    plovexWindow.manualOpener.openAddress = [&] (const juce::URL& u) { address = u.toString (false); };
+    plovexWindow.manualOpener.openFile = [&] (const juce::File& f) { opened = f; return ManualOpener::Outcome::opened; };
+    plovexWindow.manualOpener.openAddress = [&] (const juce::URL& u) { address = u.toString (false); return ManualOpener::Outcome::opened; };
 
     plovexWindow.openManual();
     EXPECT_EQ (opened, juce::File());
@@ -64,6 +80,13 @@ TEST_F (WindowServices, OpenManualChoosesTheInstalledFileElseTheWebSite)
     plovexWindow.openManual();
     EXPECT_EQ (opened, installed.getFile());
     EXPECT_TRUE (address.isEmpty());
+    EXPECT_EQ (messageBoxes(), 0) << "a manual that opened needs no message";
+
+    // Where nothing can open it, a message box says where it is.
+    plovexWindow.manualOpener.openFile = [] (const juce::File&) { return ManualOpener::Outcome::noOpener; };
+    plovexWindow.openManual();
+    EXPECT_TRUE (runMessagesUntil ([&] { return messageBoxes() == 1; })) << messageBoxes() << " message boxes";
+    closeMessageBoxes();
 }
 
 TEST_F (WindowServices, EachSavePresetDialogStaysOpenUntilItsOwnAnswer)

@@ -148,8 +148,8 @@ TEST_F (Settings, ChoosingTheTickedItemWritesTheFileAgain)
     EXPECT_TRUE (file().existsAsFile());
 
     // Dismissing the menu, or an item of another kind, writes nothing.
-    editor->manualOpener.openFile = [] (const juce::File&) {};
-    editor->manualOpener.openAddress = [] (const juce::URL&) {};
+    editor->manualOpener.openFile = [] (const juce::File&) { return ManualOpener::Outcome::opened; };
+    editor->manualOpener.openAddress = [] (const juce::URL&) { return ManualOpener::Outcome::opened; };
     ASSERT_TRUE (file().deleteFile());
     for (int id : { 0, 12, 13, 15, 16, 17, -1 })
         editor->menu.handleChoice (id);

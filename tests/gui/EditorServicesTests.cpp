@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 
@@ -124,9 +125,9 @@ TEST (ManualChoice, OpensTheFirstInstalledManualElseTheOnlineOne)
         juce::String address;
         ManualOpener opener;
         opener.locations = { user.getFile(), system.getFile() };
-        opener.openFile = [&] (const juce::File& f) { opened = f; };
-        opener.openAddress = [&] (const juce::URL& u) { address = u.toString (false); };
-        opener.open ("Plovex");
+        opener.openFile = [&] (const juce::File& f) { opened = f; return ManualOpener::Outcome::opened; };
+        opener.openAddress = [&] (const juce::URL& u) { address = u.toString (false); return ManualOpener::Outcome::opened; };
+        EXPECT_EQ (opener.open ("Plovex"), "") << c.what;
 
         const juce::File expectedFile = c.expected == 0 ? user.getFile() : c.expected == 1 ? system.getFile() : juce::File();
         EXPECT_EQ (opened, expectedFile) << c.what;
@@ -165,9 +166,9 @@ TEST (ManualChoice, TheDesktopOpensTheManualAndNoShellReadsItsPath)
 
     const juce::String searchPath (std::getenv ("PATH"));
     setenv ("PATH", folder.getChildFile ("bin").getFullPathName().toRawUTF8(), 1);
-    const bool started = ManualOpener::openWithDesktop (manual);
+    const auto outcome = ManualOpener::openWithDesktop (manual.getFullPathName());
     setenv ("PATH", searchPath.toRawUTF8(), 1);
-    ASSERT_TRUE (started);
+    ASSERT_EQ (outcome, ManualOpener::Outcome::opened);
 
     for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
         juce::Thread::sleep (10);
@@ -180,6 +181,79 @@ TEST (ManualChoice, TheDesktopOpensTheManualAndNoShellReadsItsPath)
     int status = 0;
     EXPECT_EQ (waitpid (-1, &status, WNOHANG), -1) << "a process is left for the host to wait for";
     folder.deleteRecursively();
+}
+
+TEST (ManualChoice, WithoutAWorkingOpenerTheUserLearnsWhereTheManualIs)
+{
+    // No desktop opener on the search path, or one that cannot start: nothing is
+    // opened any other way (no shell, no browser guessed), the user is told the
+    // installed manual's path and the web address, and no process is left behind.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plovex-no-opener", "", false);
+    const auto empty = folder.getChildFile ("empty"), broken = folder.getChildFile ("broken");
+    ASSERT_TRUE (empty.createDirectory());
+    ASSERT_TRUE (broken.createDirectory());
+    const auto brokenOpener = broken.getChildFile ("xdg-open");
+    ASSERT_TRUE (brokenOpener.replaceWithText ("#!/nonexistent/interpreter\n", false, false, "\n"));
+    ASSERT_TRUE (brokenOpener.setExecutePermission (true));
+    const auto manual = folder.getChildFile ("Manuals/Plovex.pdf");
+    ASSERT_TRUE (manual.create());
+
+    struct Case
+    {
+        const char* what;
+        juce::File searchPath;
+        bool installed;
+        ManualOpener::Outcome expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "no opener, manual installed", empty, true, ManualOpener::Outcome::noOpener, "has no program (xdg-open)" },
+        { "no opener, nothing installed", empty, false, ManualOpener::Outcome::noOpener, "has no program (xdg-open)" },
+        { "an opener that cannot start", broken, true, ManualOpener::Outcome::failedToStart, "(xdg-open) did not start" },
+    };
+
+    const juce::String searchPath (std::getenv ("PATH"));
+    const juce::String address = ManualOpener::onlineAddress ("Plovex").toString (false);
+
+    for (const auto& c : cases)
+    {
+        setenv ("PATH", c.searchPath.getFullPathName().toRawUTF8(), 1);
+        EXPECT_EQ (ManualOpener::openWithDesktop (manual.getFullPathName()), c.expected) << c.what;
+
+        ManualOpener opener;
+        opener.locations = { c.installed ? manual : folder.getChildFile ("Manuals/Missing.pdf") };
+        const auto message = opener.open ("Plovex");
+        setenv ("PATH", searchPath.toRawUTF8(), 1);
+
+        EXPECT_TRUE (message.contains (c.why)) << c.what << ": " << message;
+        EXPECT_EQ (message.contains ("\n" + manual.getFullPathName() + "\n"), c.installed) << c.what << ": " << message;
+        EXPECT_TRUE (message.endsWith ("\n" + address)) << c.what << ": " << message;
+
+        int status = 0;
+        EXPECT_EQ (waitpid (-1, &status, WNOHANG), -1) << c.what << ": a process is left for the host to wait for";
+        EXPECT_EQ (errno, ECHILD) << c.what;
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (PresetListingFile, TheSaveDialogSuggestsANamedFileInDocumentsElseHome)
+{
+    // The dialog starts on a file name with the filter's extension, in the user's
+    // documents folder where there is one, else in the home folder; never on a
+    // folder's name.
+    const juce::String realHome (std::getenv ("HOME"));
+    const juce::TemporaryFile home;
+    ASSERT_TRUE (home.getFile().createDirectory());
+    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+
+    EXPECT_EQ (PresetListing::suggestedFile ("Plovex"), home.getFile().getChildFile ("Plovex preset.h"));
+
+    ASSERT_TRUE (home.getFile().getChildFile ("Documents").createDirectory());
+    EXPECT_EQ (PresetListing::suggestedFile ("Plovex"), home.getFile().getChildFile ("Documents/Plovex preset.h"));
+
+    setenv ("HOME", realHome.toRawUTF8(), 1);
+    home.getFile().deleteRecursively();
 }
 
 TEST (PresetListingFile, MatchesTheListingByteForByte)

@@ -4,6 +4,7 @@
 // parameter changes, many openings and closings while audio runs, and the
 // screenshots in docs/images taken from the screen itself.
 
+#include "HostFrame.h"
 #include "HostedPlugin.h"
 #include "Screen.h"
 
@@ -41,28 +42,6 @@ void chooseSize (const char* size)
         settingsFile().replaceWithText (juce::String (R"({"gui_size": ")") + size + "\"}");
     }
 }
-
-/** The host's window: holds the plug-in's editor at the screen's top left and
-    follows its size. */
-struct HostFrame : juce::Component
-{
-    explicit HostFrame (juce::Component& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        childBoundsChanged (&editor);
-        setTopLeftPosition (0, 0);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostFrame() override { removeChildComponent (&editor); }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
-
-    juce::Component& editor;
-};
 
 juce::Image toImage (const Screen::Pixels& pixels)
 {

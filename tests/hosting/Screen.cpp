@@ -2,10 +2,16 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <memory>
+
+// The connection's id mask, to tell which program made a window.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace QLM::Test::Screen
 {
@@ -113,5 +119,148 @@ void click (int x, int y, int button)
     // to see the press.
     XTestFakeButtonEvent (display, (unsigned) button, False, 150);
     XSync (display, False);
+}
+void drag (int fromX, int fromY, int toX, int toY)
+{
+    const Connection connection;
+    auto* display = connection.display;
+
+    if (display == nullptr)
+        return;
+
+    XTestFakeMotionEvent (display, -1, fromX, fromY, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+
+    constexpr int steps = 10;
+    for (int i = 1; i <= steps; ++i)
+        XTestFakeMotionEvent (display, -1, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps, 20);
+
+    XTestFakeButtonEvent (display, 1, False, 50);
+    XSync (display, False);
+}
+
+void type (const std::vector<const char*>& keys)
+{
+    const Connection connection;
+    auto* display = connection.display;
+
+    if (display == nullptr)
+        return;
+
+    for (const auto* key : keys)
+    {
+        const auto code = XKeysymToKeycode (display, XStringToKeysym (key));
+        XTestFakeKeyEvent (display, code, True, 20);
+        XTestFakeKeyEvent (display, code, False, 20);
+    }
+
+    XSync (display, False);
+}
+
+unsigned long focusedWindow()
+{
+    const Connection connection;
+    Window focused = 0;
+    int revert = 0;
+
+    if (connection.display != nullptr)
+        XGetInputFocus (connection.display, &focused, &revert);
+
+    return focused;
+}
+
+void focus (unsigned long window)
+{
+    const Connection connection;
+
+    if (connection.display != nullptr)
+    {
+        XSetInputFocus (connection.display, window, RevertToParent, CurrentTime);
+        XSync (connection.display, False);
+    }
+}
+
+bool sameOwner (unsigned long a, unsigned long b)
+{
+    const Connection connection;
+
+    if (connection.display == nullptr)
+        return false;
+
+    // A program's windows share the high bits of their ids, the server's base for its connection.
+    const auto mask = connection.display->resource_mask;
+    return (a & ~mask) == (b & ~mask);
+}
+
+bool isWithin (unsigned long window, unsigned long ancestor)
+{
+    const Connection connection;
+    auto* display = connection.display;
+
+    if (display == nullptr || window == None || window == PointerRoot)
+        return false;
+
+    for (Window w = window; w != 0;)
+    {
+        if (w == ancestor)
+            return true;
+
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return false;
+
+        if (children != nullptr)
+            XFree (children);
+
+        w = parent == root ? 0 : parent;
+    }
+
+    return false;
+}
+
+Area placeOf (unsigned long window)
+{
+    const Connection connection;
+    auto* display = connection.display;
+    Area area;
+
+    if (display == nullptr)
+        return area;
+
+    XWindowAttributes attributes {};
+    Window child = 0;
+
+    if (XGetWindowAttributes (display, window, &attributes) != 0)
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &area.x, &area.y, &child);
+
+    area.width = attributes.width;
+    area.height = attributes.height;
+    return area;
+}
+
+bool hasWindowManager()
+{
+    const Connection connection;
+    auto* display = connection.display;
+
+    if (display == nullptr)
+        return false;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                           &count, &after, &data) == Success
+                       && count == 1;
+
+    if (data != nullptr)
+        XFree (data);
+
+    return found;
 }
 } // namespace QLM::Test::Screen

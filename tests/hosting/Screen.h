@@ -31,6 +31,32 @@ Pixels capture (Area area);
     framework's pop-up menus do: their areas on screen. */
 std::vector<Area> floatingWindows();
 
-/** Moves the pointer there and presses and releases a button (1 left, 3 right). */
+/** Moves the pointer there and presses and releases a button (1 left, 3 right;
+    4 and 5 turn the wheel one notch up or down). */
 void click (int x, int y, int button);
+
+/** Presses the left button at one point, moves in steps to another, lets go. */
+void drag (int fromX, int fromY, int toX, int toY);
+
+/** Types keys as the keyboard would, each pressed and released: X key names such
+    as "minus", "6", "Return", "Escape", "space". */
+void type (const std::vector<const char*>& keys);
+
+/** The window that has the keyboard focus (0 for none, 1 for the pointer's). */
+unsigned long focusedWindow();
+
+/** Gives a window the keyboard focus, as a window manager does on a click. */
+void focus (unsigned long window);
+
+/** Whether two windows were made by the same program (the same display connection). */
+bool sameOwner (unsigned long a, unsigned long b);
+
+/** Whether `window` is `ancestor` or lies inside it. */
+bool isWithin (unsigned long window, unsigned long ancestor);
+
+/** Where a window's top-left corner is on the screen. */
+Area placeOf (unsigned long window);
+
+/** Whether a window manager runs on the display. */
+bool hasWindowManager();
 } // namespace QLM::Test::Screen

@@ -1,0 +1,268 @@
+// The keyboard stays with the host. The built VST3 and LV2 open their windows inside
+// a host's window that a window manager frames and focuses, as on a desktop, and the
+// display server is asked which window has the keyboard after each thing a user does
+// with the mouse in Plovex's window. Only the typed-value field may take the keyboard,
+// and it gives it back when it closes.
+
+#include "HostFrame.h"
+#include "HostedPlugin.h"
+#include "Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace QLM::Test;
+
+namespace
+{
+// Before the framework or the plug-in talks to the display.
+const bool displayReady = [] {
+    Screen::tolerateErrors();
+    return true;
+}();
+
+/** A window manager on the display for as long as it lives, unless one runs already. */
+class WindowManager
+{
+public:
+    WindowManager()
+    {
+        // Right after the display server starts, a window manager may fail to
+        // connect: try again until one runs.
+        for (int attempt = 0; attempt < 20 && ! Screen::hasWindowManager(); ++attempt)
+        {
+            const char* const argv[] = { "openbox", "--sm-disable", nullptr };
+            if (posix_spawnp (&process, "openbox", nullptr, nullptr, const_cast<char* const*> (argv), environ) != 0)
+            {
+                process = 0;
+                return;
+            }
+
+            for (int i = 0; i < 40 && ! Screen::hasWindowManager(); ++i)
+            {
+                int status = 0;
+                if (waitpid (process, &status, WNOHANG) == process)
+                {
+                    process = 0;
+                    break;
+                }
+                juce::Thread::sleep (50);
+            }
+        }
+    }
+
+    ~WindowManager()
+    {
+        if (process == 0)
+            return;
+
+        kill (process, SIGTERM);
+        int status = 0;
+        waitpid (process, &status, 0);
+    }
+
+    bool runs() const { return Screen::hasWindowManager(); }
+
+private:
+    pid_t process = 0;
+};
+
+/** The host's window records the keys that reach it. */
+struct KeyRecordingFrame : HostFrame
+{
+    explicit KeyRecordingFrame (juce::Component& editor)
+        : HostFrame (editor, juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar)
+    {
+        setWantsKeyboardFocus (true);
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        keys.add (key);
+        return true;
+    }
+
+    juce::Array<juce::KeyPress> keys;
+};
+
+struct KeyboardStaysWithTheHost : testing::TestWithParam<Format>
+{
+    static void SetUpTestSuite() { windowManager = std::make_unique<WindowManager>(); }
+    static void TearDownTestSuite() { windowManager.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (displayReady && isolateHome());
+        ASSERT_TRUE (windowManager != nullptr && windowManager->runs()) << "openbox did not start";
+        plugin = load (GetParam());
+        ASSERT_NE (plugin, nullptr) << "the built plug-in did not load";
+        plugin->prepareToPlay (hostSampleRate, hostBlockSize);
+
+        editor.reset (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        frame = std::make_unique<KeyRecordingFrame> (*editor);
+        settle (800);
+
+        // The user works in the host: its window has the keyboard.
+        frame->grabKeyboardFocus();
+        settle (300);
+        hostWindow = (unsigned long) (juce::pointer_sized_uint) frame->getPeer()->getNativeHandle();
+        hostFocus = Screen::focusedWindow();
+        ASSERT_TRUE (hostHasKeyboard()) << "the host's window does not have the keyboard to begin with";
+        origin = Screen::placeOf (hostWindow);
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        editor.reset();
+        settle (50);
+
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+
+    /** Runs the host's message loop and plays blocks, which an LV2 plug-in needs to
+        exchange values with its window. */
+    void settle (int milliseconds = 300)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin != nullptr ? plugin->getTotalNumInputChannels() : 2),
+                                         hostBlockSize);
+        juce::MidiBuffer midi;
+
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 20)
+        {
+            if (plugin != nullptr)
+            {
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+            }
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+    }
+
+    bool settleUntil (const std::function<bool()>& condition, int milliseconds = 4000)
+    {
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 100)
+        {
+            if (condition())
+                return true;
+
+            settle (100);
+        }
+
+        return condition();
+    }
+
+    /** The keyboard is in one of the host's own windows (a host may move it among
+        them: the framework's LV2 host embeds through a window of its own). */
+    bool hostHasKeyboard() const
+    {
+        const auto focused = Screen::focusedWindow();
+        return focused > 1 && Screen::sameOwner (focused, hostWindow);
+    }
+
+    /** The keyboard is in Plovex's window, inside the host's. */
+    bool plovexHasKeyboard() const
+    {
+        const auto focused = Screen::focusedWindow();
+        return focused > 1 && ! Screen::sameOwner (focused, hostWindow) && Screen::isWithin (focused, hostWindow);
+    }
+
+    /** A point of the window in design units, on the screen. */
+    int x (int designX) const { return origin.x + designX; }
+    int y (int designY) const { return origin.y + designY; }
+
+    float inputGain() const
+    {
+        auto* parameter = findParameter (*plugin, "Input gain");
+        return parameter != nullptr ? parameter->getValue() : -1.0f;
+    }
+
+    static inline std::unique_ptr<WindowManager> windowManager;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<KeyRecordingFrame> frame;
+    unsigned long hostWindow = 0, hostFocus = 0;
+    Screen::Area origin;
+};
+} // namespace
+
+TEST_P (KeyboardStaysWithTheHost, AfterEveryMouseActionInThePluginWindow)
+{
+    struct Action
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+
+    // Design units of the window at 100 %.
+    const Action actions[] = {
+        { "a click on a knob", [&] { Screen::click (x (543), y (116), 1); } },
+        { "a click on a switch", [&] { Screen::click (x (747), y (59), 1); } },
+        { "a click on a ratio button", [&] { Screen::click (x (457), y (89), 1); } },
+        { "a click on the faceplate", [&] { Screen::click (x (350), y (20), 1); } },
+        { "a drag on a knob", [&] { Screen::drag (x (683), y (116), x (683), y (60)); } },
+        { "a wheel notch on a knob", [&] { Screen::click (x (1202), y (116), 4); } },
+        { "a double click on a knob", [&] { Screen::click (x (823), y (116), 1); Screen::click (x (823), y (116), 1); } },
+        { "a right click on the faceplate, and a click that closes the menu",
+          [&] { Screen::click (x (600), y (210), 3); settle (400); Screen::click (x (350), y (20), 1); } },
+        { "the settings button, and a click that closes the menu",
+          [&] { Screen::click (x (1245), y (254), 1); settle (400); Screen::click (x (350), y (20), 1); } },
+        { "the about panel, shown and hidden", [&] { Screen::click (x (1200), y (40), 1); settle (300); Screen::click (x (1200), y (40), 1); } },
+    };
+
+    for (const auto& action : actions)
+    {
+        action.act();
+        settle (400);
+        EXPECT_TRUE (hostHasKeyboard()) << "the keyboard left the host after " << action.what;
+        Screen::focus (hostFocus); // the next action starts from the host again
+        settle (100);
+    }
+
+    // Keys Plovex does not use reach the host.
+    frame->keys.clear();
+    Screen::type ({ "space" });
+    EXPECT_TRUE (settleUntil ([&] { return frame->keys.contains (juce::KeyPress (juce::KeyPress::spaceKey)); }))
+        << "space did not reach the host";
+}
+
+TEST_P (KeyboardStaysWithTheHost, SaveForTheTypedValueFieldWhichGivesItBack)
+{
+    constexpr float minus6dB = 0.8888889f; // "Input gain" at -6 dB
+    const auto isMinus6dB = [&] { return std::abs (inputGain() - minus6dB) < 1.0e-4f; };
+    ASSERT_FALSE (isMinus6dB());
+
+    // A right click on the input knob opens the field, which has the keyboard.
+    Screen::click (x (152), y (125), 3);
+    ASSERT_TRUE (settleUntil ([&] { return plovexHasKeyboard(); })) << "the typed-value field does not have the keyboard";
+
+    Screen::type ({ "minus", "6", "Return" });
+    EXPECT_TRUE (settleUntil (isMinus6dB)) << "Input gain is " << inputGain();
+    EXPECT_TRUE (settleUntil ([&] { return hostHasKeyboard(); })) << "Enter did not give the keyboard back";
+
+    // Escape closes it without a change, and gives the keyboard back too.
+    Screen::click (x (152), y (125), 3);
+    ASSERT_TRUE (settleUntil ([&] { return plovexHasKeyboard(); })) << "the field did not open again";
+    Screen::type ({ "1", "2", "Escape" });
+    EXPECT_TRUE (settleUntil ([&] { return hostHasKeyboard(); })) << "Escape did not give the keyboard back";
+    EXPECT_TRUE (isMinus6dB()) << "Input gain is " << inputGain();
+
+    // A click elsewhere in Plovex's window closes it as well.
+    Screen::click (x (152), y (125), 3);
+    ASSERT_TRUE (settleUntil ([&] { return plovexHasKeyboard(); })) << "the field did not open a third time";
+    Screen::click (x (350), y (20), 1);
+    EXPECT_TRUE (settleUntil ([&] { return hostHasKeyboard(); })) << "a click elsewhere did not give the keyboard back";
+    EXPECT_TRUE (isMinus6dB()) << "Input gain is " << inputGain();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, KeyboardStaysWithTheHost, testing::Values (Format::vst3, Format::lv2), formatName);
