@@ -297,12 +297,15 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
         if (type != chunkUrid)
             return LV2_STATE_ERR_BAD_TYPE;
 
+        // The host restores the ports' values with the state (they were saved
+        // together), and the ports have the last word, as they do at every run.
         processor->setStateInformation (data, (int) std::min (size, (size_t) std::numeric_limits<int>::max()));
-        adoptControlPorts = true;
         return LV2_STATE_SUCCESS;
     }
 
-    // A session saved by 3.0.0: the framework's base64 text of the same bytes.
+    // A session saved by 3.0.0: the framework's base64 text of the same bytes. It
+    // has no port values (that plug-in had no control ports), so the host's ports
+    // stand at their defaults: the restored values stand until a port moves.
     if (const auto* data = retrieve (handle, legacyStateKeyUrid, &size, &type, &flags))
     {
         if (type != stringUrid)

@@ -66,8 +66,8 @@ private:
 
     /** Each control port's value last handed on, to hand on only changes. */
     float deliveredControls[Plovex::Parameter::count] {};
-    /** After a restored state the ports' values, as they stand at the next run,
-        are taken as known: the restored values stand until a port moves. */
+    /** After a restored 3.0.0 state the ports' values, as they stand at the next
+        run, are taken as handed on: the restored values stand until a port moves. */
     bool adoptControlPorts = false;
 
     juce::RangedAudioParameter* parameters[Plovex::Parameter::count] {};
