@@ -1,6 +1,7 @@
 #include "Lv2Plugin.h"
 
 #include "Lv2Features.h"
+#include "Lv2StateKeys.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -41,16 +42,6 @@ juce::AudioProcessor::BusesLayout layoutWithSidechain (int sidechainChannels)
 }
 } // namespace
 
-juce::String Lv2Plugin::stateKey()
-{
-    return juce::String (JucePlugin_LV2URI) + "#storedState";
-}
-
-juce::String Lv2Plugin::legacyStateKey()
-{
-    return juce::String (JucePlugin_LV2URI) + ":StateString";
-}
-
 Lv2Plugin* Lv2Plugin::create (double sampleRate, const LV2_Feature* const* features)
 {
     const auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
@@ -82,7 +73,7 @@ Lv2Plugin::Lv2Plugin (double rate, int bound, const LV2_URID_Map& map)
       maximumBlock (bound)
 {
     const auto urid = [&map] (const juce::String& uri) { return map.map (map.handle, uri.toRawUTF8()); };
-    stateKeyUrid = urid (stateKey());
+    stateKeyUrid = urid (storedStateKey());
     legacyStateKeyUrid = urid (legacyStateKey());
     chunkUrid = urid (LV2_ATOM__Chunk);
     stringUrid = urid (LV2_ATOM__String);

@@ -34,11 +34,6 @@ public:
     LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-    /** The stored state's key, and the one the 3.0.0 framework wrapper used (its
-        stored-state bytes in the framework's own base64 text). */
-    static juce::String stateKey();
-    static juce::String legacyStateKey();
-
     /** The most samples the engine is prepared for; longer runs go in slices. */
     static constexpr int largestBlock = 32768;
 
