@@ -88,7 +88,10 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
             return guarded ([&] { return (LV2_Handle) Lv2Plugin::create (sampleRate, features); }, LV2_Handle {});
         },
         [] (LV2_Handle handle, uint32_t port, void* data) { plugin (handle)->connect (port, data); },
-        [] (LV2_Handle handle) { plugin (handle)->activate(); },
+        [] (LV2_Handle handle) {
+            // A preparation that cannot get its memory leaves the last one in place.
+            guarded ([&] { plugin (handle)->activate(); return 0; }, 0);
+        },
         [] (LV2_Handle handle, uint32_t numSamples) { plugin (handle)->run (numSamples); },
         [] (LV2_Handle) {},
         [] (LV2_Handle handle) { delete plugin (handle); },

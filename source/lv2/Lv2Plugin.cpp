@@ -129,13 +129,19 @@ void Lv2Plugin::connect (uint32_t port, void* data) noexcept
         case outputLeft:
         case outputRight: audioOutputs[port - outputLeft] = values; break;
         case enabled: enabledPort = values; break;
-        case gainReduction: gainReductionPort = values; break;
-        case needle: needlePort = values; break;
+        // Output ports carry their values from the moment they are connected:
+        // hosts read the latency as soon as they insert the plug-in.
+        case gainReduction:
+            gainReductionPort = values;
+            writeOutputPorts();
+            break;
+        case needle:
+            needlePort = values;
+            writeOutputPorts();
+            break;
         case latency:
-            // Hosts read the latency as soon as they insert the plug-in.
             latencyPort = values;
-            if (latencyPort != nullptr)
-                *latencyPort = reportedLatency;
+            writeOutputPorts();
             break;
         default: break;
     }
@@ -210,6 +216,9 @@ void Lv2Plugin::run (uint32_t numSamples) noexcept
 void Lv2Plugin::process (uint32_t offset, int numSamples, bool enabledNow) noexcept
 {
     const auto copyIn = [&] (const float* source, int channel) {
+        if (channel >= work.getNumChannels())
+            return;
+
         if (source == nullptr)
             source = silence.get();
         else

@@ -3,7 +3,8 @@
 #include "product/PlovexParameterText.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 
 namespace QLM::Plovex::Lv2
@@ -45,76 +46,89 @@ float ruleValue (Unit unit, float value) noexcept
     return std::clamp (plain, 0.0f, 1.0f);
 }
 
-/** Significant characters of a float's shortest decimal form. */
-int decimalLength (float value) noexcept
+/** The next float up or down (v in 0..1, where the bit patterns run in order). */
+float stepped (float v, int32_t steps) noexcept
 {
-    char text[32];
-    const auto written = std::to_chars (text, text + sizeof (text), value);
-    return written.ec == std::errc() ? (int) (written.ptr - text) : 32;
+    int32_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    bits = std::max (0, bits + steps);
+    std::memcpy (&v, &bits, sizeof (v));
+    return v;
 }
 
 /** The plain value for a port value, from the rule's answer `ruled`. Where the
     port's float steps are finer than the parameter's, one plain value shows as
     this port value and the rule lands on it or beside it. Where they are coarser,
-    several neighbouring plain values show as the same port value: of those the
-    one with the shortest decimal form is taken (the nearest to the rule's answer
-    among equals), which is the one a preset, a typed value or a default names. A
-    port value that no plain value shows keeps the rule's answer. */
+    a run of neighbouring plain values shows as the same port value: of those the
+    one with the fewest decimals is taken (the nearest to the rule's answer among
+    equals), which is the one a preset, a typed value or a default names. A port
+    value that no plain value shows keeps the rule's answer. */
 float plainValueShowing (Unit unit, float value, float ruled) noexcept
 {
-    constexpr int reach = 16; // the rules miss by a rounding step or two, no more
     const auto shows = [unit, value] (float v) { return v >= 0.0f && v <= 1.0f && scaleValue (unit, v) == value; };
 
     float found = ruled;
 
     if (! shows (ruled))
     {
-        float up = ruled, down = ruled;
+        constexpr int reach = 16; // the rules miss by a rounding step or two, no more
         bool any = false;
 
-        for (int step = 0; step < reach && ! any; ++step)
+        for (int step = 1; step <= reach && ! any; ++step)
         {
-            up = std::nextafter (up, 2.0f);
-            down = std::nextafter (down, -1.0f);
-
-            if (shows (up))
-                found = up, any = true;
-            else if (shows (down))
-                found = down, any = true;
+            if (shows (stepped (ruled, step)))
+                found = stepped (ruled, step), any = true;
+            else if (shows (stepped (ruled, -step)))
+                found = stepped (ruled, -step), any = true;
         }
 
         if (! any)
             return ruled;
     }
 
-    // The values showing the same port value lie side by side (every scale rises).
-    float best = found;
-    int bestLength = decimalLength (found);
-    float up = found, down = found;
+    // The values showing the same port value lie side by side (every scale rises):
+    // find the run's ends by doubling steps, then halving them.
+    const auto end = [&shows, found] (int direction) {
+        int32_t inside = 0, outside = 1;
 
-    for (int step = 0; step < reach; ++step)
-    {
-        bool more = false;
-        up = std::nextafter (up, 2.0f);
-        down = std::nextafter (down, -1.0f);
+        while (outside < (1 << 24) && shows (stepped (found, direction * outside)))
+            inside = outside, outside *= 2;
 
-        for (float candidate : { up, down })
+        while (outside - inside > 1)
         {
-            if (! shows (candidate))
-                continue;
-
-            more = true;
-
-            if (const int length = decimalLength (candidate);
-                length < bestLength || (length == bestLength && std::abs (candidate - ruled) < std::abs (best - ruled)))
-                best = candidate, bestLength = length;
+            const int32_t middle = inside + (outside - inside) / 2;
+            (shows (stepped (found, direction * middle)) ? inside : outside) = middle;
         }
 
-        if (! more)
-            break;
+        return stepped (found, direction * inside);
+    };
+
+    const float low = end (-1), high = end (1);
+
+    if (low == high)
+        return found;
+
+    // The fewest decimal places of a number that rounds to a float inside the run:
+    // numbers up to half a float step beyond either end still do.
+    const double below = 0.5 * ((double) low + (double) stepped (low, -1));
+    const double above = 0.5 * ((double) high + (double) stepped (high, 1));
+
+    for (int places = 0; places <= 12; ++places)
+    {
+        const double scale = std::pow (10.0, places);
+        const double first = std::ceil (below * scale), last = std::floor (above * scale);
+
+        if (first > last)
+            continue;
+
+        const double k = std::clamp (std::round ((double) ruled * scale), first, last);
+        const auto candidate = (float) (k / scale);
+
+        if (candidate >= low && candidate <= high && shows (candidate))
+            return candidate;
     }
 
-    return best;
+    return found;
 }
 } // namespace
 

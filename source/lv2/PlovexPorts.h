@@ -70,7 +70,7 @@ float portValue (int parameterIndex, float plainValue) noexcept;
 /** The parameter's plain value for a port value, through the parameter's own rule
     for typed values. Where a port value stands for several neighbouring plain
     values (the float steps of the port's unit are coarser there), the one with the
-    shortest decimal form is taken: every default and factory preset, written on a
+    fewest decimals is taken: every default and factory preset, written on a
     port, gives back exactly its own value, and a host that saves and restores the
     port, a preset and the window all give the engine the same number. Choices
     snap to the nearest of `numChoices`; a toggle is on above 0, as LV2 defines it.

@@ -163,7 +163,8 @@ TEST_F (Lv2Audio, GainReductionPortCarriesTheVst3sMeter)
         lv2.run (material.inputsAt (offset, true), left.data(), right.data(), comparisonBlock);
         vst3.run (material.inputsAt (offset, true), left.data(), right.data(), comparisonBlock);
         ports.push_back (lv2.port (Ports::gainReduction));
-        meters.push_back (vst3.plain (QLM::Plovex::Parameter::gainReductionId));
+        // The VST3's host meter parameter, as the plug-in holds it.
+        meters.push_back ((float) valuesOfStoredState (vst3.storedState())[QLM::Plovex::Parameter::gainReductionId]);
     }
 
     // The VST3's host meter is written at the start of each block with what the
@@ -259,19 +260,22 @@ TEST_F (Lv2Audio, AnyBlockLengthUpToTheHostsBound)
 TEST_F (Lv2Audio, RunAllocatesNothingAndTakesOnlyTheFrameworksListenerLocks)
 {
     const Material material (comparisonBlock);
+    const std::vector<float> silence ((size_t) comparisonBlock, 0.0f);
     Lv2Instance lv2 (*world);
     std::vector<float> left ((size_t) comparisonBlock), right ((size_t) comparisonBlock);
-    lv2.run (material.inputsAt (0, true), left.data(), right.data(), comparisonBlock);
+    const auto loud = material.inputsAt (0, true);
+    const std::vector<const float*> quiet { silence.data(), silence.data(), silence.data(), silence.data() };
+    lv2.run (quiet, left.data(), right.data(), comparisonBlock);
 
-    size_t allocations = 0, locks = 0, changes = 0, processed = 0;
+    size_t allocations = 0, quietLocks = 0, quietChanges = 0, quietProcessed = 0, bypassedLocks = 0, bypassedChanges = 0;
 
-    for (int block = 0; block < 60; ++block)
+    for (int block = 0; block < 90; ++block)
     {
         // The host moves ports between runs, outside the count: two of them every
-        // block, every port now and then, and the bypass for a stretch.
-        lv2.port ("input_gain") = -30.0f + (float) block * 0.5f;
+        // block, more now and then, and the bypass for a stretch.
+        lv2.port ("input_gain") = -30.0f + (float) block * 0.25f;
         lv2.port ("ratio") = (float) (block % 6);
-        changes += 2;
+        size_t changes = 2;
 
         if (block % 10 == 5)
         {
@@ -281,21 +285,36 @@ TEST_F (Lv2Audio, RunAllocatesNothingAndTakesOnlyTheFrameworksListenerLocks)
             changes += 3;
         }
 
-        const bool bypassed = block >= 40 && block < 50;
+        const bool silent = block < 30; // the meter stays at 0
+        const bool bypassed = block >= 30 && block < 40;
         lv2.port ("enabled") = bypassed ? 0.0f : 1.0f;
-        processed += bypassed ? 0 : 1;
 
         AllocationCounter::ScopedCount count;
-        lv2.run (material.inputsAt (0, true), left.data(), right.data(), comparisonBlock);
+        lv2.run (silent ? quiet : loud, left.data(), right.data(), comparisonBlock);
         allocations += count.allocations();
-        locks += count.locks();
+
+        if (bypassed)
+        {
+            bypassedLocks += count.locks();
+            bypassedChanges += changes;
+        }
+
+        if (silent)
+        {
+            quietLocks += count.locks();
+            quietChanges += changes;
+            ++quietProcessed;
+        }
     }
 
     EXPECT_EQ (allocations, 0u);
 
-    // The framework takes its parameter's listener lock (uncontended: nothing else
-    // touches the plug-in's parameters while it runs) once for each value a port
-    // hands on, and three times a processed block to tell of the gain-reduction
-    // meter. The client itself takes none.
-    EXPECT_EQ (locks, changes + 3 * processed);
+    // The client takes no lock of its own. The framework takes its parameter's
+    // listener lock (uncontended: nothing else touches the plug-in's parameters
+    // while it runs), and its parameter state's listener lock, for each value a
+    // port hands on, and three times a processed block to tell of the
+    // gain-reduction meter (four while the meter moves). A bypassed run tells of
+    // no meter.
+    EXPECT_EQ (quietLocks, 2 * quietChanges + 3 * quietProcessed);
+    EXPECT_EQ (bypassedLocks, 2 * bypassedChanges);
 }

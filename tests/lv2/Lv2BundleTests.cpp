@@ -6,9 +6,11 @@
 #include "lv2/PlovexPorts.h"
 #include "product/PlovexParameterText.h"
 
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 
@@ -191,7 +193,8 @@ TEST_F (Lv2Bundle, ControlPortsSpeakTheFaceplatesUnits)
         EXPECT_EQ (value (index, LV2_UNITS__unit), c.unit != nullptr ? c.unit : "");
 
         for (const char* property : { LV2_CORE__toggled, LV2_CORE__integer, LV2_CORE__enumeration, LV2_PORT_PROPS__logarithmic })
-            EXPECT_EQ (has (index, property), std::find (c.properties.begin(), c.properties.end(), juce::String (property)) != c.properties.end())
+            EXPECT_EQ (has (index, property), std::any_of (c.properties.begin(), c.properties.end(),
+                                                           [property] (const char* p) { return juce::String (p) == property; }))
                 << property;
 
         // Choices carry the host texts as scale points, at their positions.

@@ -194,8 +194,12 @@ TEST_F (Lv2State, StateWithoutPortValuesRestoresItsValuesUntilAPortMoves)
 
     Lv2Instance second (*world);
     second.run (silentBlock);
-    second.restoreState ("@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-                         "<urn:plovex:test:state> state:state [ <" PLOVEX_LV2_URI "#storedState> \""
+    second.restoreState ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                         "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                         "<urn:plovex:test:state> a pset:Preset ;\n"
+                         "\tlv2:appliesTo <" PLOVEX_LV2_URI "> ;\n"
+                         "\tstate:state [ <" PLOVEX_LV2_URI "#storedState> \""
                          + juce::Base64::toBase64 (bytes.getData(), bytes.getSize()).toStdString()
                          + "\"^^<http://www.w3.org/2001/XMLSchema#base64Binary> ] .\n");
     second.run (silentBlock);

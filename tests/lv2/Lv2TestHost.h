@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <lilv/lilv.h>
+#include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
@@ -15,6 +16,15 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+// The sidechain port property and the enabled designation, which Debian's LV2
+// headers (1.18.4) have in the specification but not yet as names.
+#ifndef LV2_CORE__isSideChain
+ #define LV2_CORE__isSideChain LV2_CORE_PREFIX "isSideChain"
+#endif
+#ifndef LV2_CORE__enabled
+ #define LV2_CORE__enabled LV2_CORE_PREFIX "enabled"
+#endif
 
 namespace QLM::Test
 {

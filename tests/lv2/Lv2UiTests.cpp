@@ -295,13 +295,14 @@ TEST_F (Lv2Window, AControlTheUserMovesGoesToTheHostInsideATouch)
     host.settle (200);
     EXPECT_EQ (host.writes.size(), 1u);
 
-    // The wheel on the input knob: whole decibels, in the port's unit.
+    // A wheel notch on the input knob: up to the next whole decibel (from its
+    // default, -24.03 dB), written in the port's unit.
     host.writes.clear();
     Screen::click (152, 125, 4);
     host.settle (300);
     ASSERT_EQ (host.writes.size(), 1u) << host.events.joinIntoString (", ");
     EXPECT_EQ (host.writes[0].port, Ports::portOf (QLM::Plovex::Parameter::inputGain));
-    EXPECT_NEAR (host.writes[0].value, -23.03f, 1.0e-3f);
+    EXPECT_NEAR (host.writes[0].value, -23.0f, 1.0e-4f);
 }
 
 TEST_F (Lv2Window, NeedleFollowsTheNeedlePort)
