@@ -218,49 +218,45 @@ juce::String pluginDescription (BaseProcessor& processor, const BundleFacts& fac
     // The host's bypass: the plug-in keeps its latency while bypassed.
     {
         juce::String port ("\t\ta lv2:InputPort , lv2:ControlPort ;\n");
-        port
-               << "\t\tlv2:index " << (int) enabled << " ;\n"
-               << "\t\tlv2:symbol \"enabled\" ;\n"
-               << "\t\tlv2:name \"Enabled\" ;\n"
-               << "\t\tlv2:designation lv2:enabled ;\n"
-               << "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
-               << "\t\tlv2:portProperty lv2:toggled , lv2:integer , pprops:notOnGUI\n";
+        port << "\t\tlv2:index " << (int) enabled << " ;\n"
+             << "\t\tlv2:symbol \"enabled\" ;\n"
+             << "\t\tlv2:name \"Enabled\" ;\n"
+             << "\t\tlv2:designation lv2:enabled ;\n"
+             << "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
+             << "\t\tlv2:portProperty lv2:toggled , lv2:integer , pprops:notOnGUI\n";
         ports.add (port);
     }
 
     // What the other formats' host meter shows: 0 with no gain reduction, 0.5 at half the gain.
     {
         juce::String port ("\t\ta lv2:OutputPort , lv2:ControlPort ;\n");
-        port
-               << "\t\tlv2:index " << (int) gainReduction << " ;\n"
-               << "\t\tlv2:symbol \"gain_reduction\" ;\n"
-               << "\t\tlv2:name " << quoted (Plovex::Parameter::gainReductionId) << " ;\n"
-               << "\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
-               << "\t\tunits:unit units:coef\n";
+        port << "\t\tlv2:index " << (int) gainReduction << " ;\n"
+             << "\t\tlv2:symbol \"gain_reduction\" ;\n"
+             << "\t\tlv2:name " << quoted (Plovex::Parameter::gainReductionId) << " ;\n"
+             << "\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
+             << "\t\tunits:unit units:coef\n";
         ports.add (port);
     }
 
     {
         juce::String port ("\t\ta lv2:OutputPort , lv2:ControlPort ;\n");
-        port
-               << "\t\tlv2:index " << (int) needle << " ;\n"
-               << "\t\tlv2:symbol \"needle\" ;\n"
-               << "\t\tlv2:name \"VU Needle\" ;\n"
-               << "\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
-               << "\t\tlv2:portProperty pprops:notOnGUI\n";
+        port << "\t\tlv2:index " << (int) needle << " ;\n"
+             << "\t\tlv2:symbol \"needle\" ;\n"
+             << "\t\tlv2:name \"VU Needle\" ;\n"
+             << "\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
+             << "\t\tlv2:portProperty pprops:notOnGUI\n";
         ports.add (port);
     }
 
     {
         juce::String port ("\t\ta lv2:OutputPort , lv2:ControlPort ;\n");
-        port
-               << "\t\tlv2:index " << (int) latency << " ;\n"
-               << "\t\tlv2:symbol \"latency\" ;\n"
-               << "\t\tlv2:name \"Latency\" ;\n"
-               << "\t\tlv2:designation lv2:latency ;\n"
-               << "\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum " << number (reportedLatency) << " ;\n"
-               << "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n"
-               << "\t\tunits:unit units:frame\n";
+        port << "\t\tlv2:index " << (int) latency << " ;\n"
+             << "\t\tlv2:symbol \"latency\" ;\n"
+             << "\t\tlv2:name \"Latency\" ;\n"
+             << "\t\tlv2:designation lv2:latency ;\n"
+             << "\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum " << number (reportedLatency) << " ;\n"
+             << "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n"
+             << "\t\tunits:unit units:frame\n";
         ports.add (port);
     }
 
