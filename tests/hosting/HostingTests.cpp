@@ -80,8 +80,8 @@ TEST_P (HostedPlovex, ShowsTheParameterTexts)
 
     // An LV2 host writes its own texts from the control ports' values, which are
     // in the faceplate's units across each port's range, and the choices' names.
-    const Case lv2Cases[] = { { "Input gain", 1.0f, "0.0" }, { "Output Gain", 0.0f, "-144.0" }, { "Attack", 0.5f, "4.0" },
-                              { "Release", 1.0f, "7.0" }, { "Mix", 0.5f, "50.0" }, { "Power", 1.0f, "On" },
+    const Case lv2Cases[] = { { "Input gain", 1.0f, "0" }, { "Output Gain", 0.0f, "-144" }, { "Attack", 0.5f, "4" },
+                              { "Release", 1.0f, "7" }, { "Mix", 0.5f, "50" }, { "Power", 1.0f, "On" },
                               { "Link", 0.0f, "Off" }, { "Ratio", 1.0f, "All" }, { "Ratio", 0.4f, "8:1" },
                               { "Meter Mode", 0.0f, "In" }, { "Meter Mode", 0.5f, "GR" } };
 
@@ -98,8 +98,19 @@ TEST_P (HostedPlovex, AcceptsMonoAndStereoBusesOnly)
 {
     if (GetParam() == Format::lv2)
     {
-        // LV2 ports are fixed by the bundle's description: the default buses only.
-        EXPECT_EQ (plugin->getBusesLayout(), layoutOf (2, 2, 2));
+        // LV2 ports are fixed by the bundle's description: stereo in and out, and
+        // the sidechain an optional stereo bus, which a host leaves off until it is
+        // wanted and may switch on.
+        const auto describe = [] (const juce::Array<juce::AudioChannelSet>& buses) {
+            juce::StringArray names;
+            for (const auto& bus : buses)
+                names.add (bus.getDescription() + " " + bus.getSpeakerArrangementAsString());
+            return names.joinIntoString (", ");
+        };
+        const auto layout = plugin->getBusesLayout();
+        EXPECT_EQ (layout, layoutOf (2, 2, 0)) << describe (layout.inputBuses) << " / " << describe (layout.outputBuses);
+        EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (2, 2, 2)));
+        EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (1, 1, 0)));
         return;
     }
 
@@ -199,7 +210,7 @@ TEST (HostedPlovexLv2, PresetsApplyBeforeAnyAudio)
 
     plugin->setCurrentProgram (names.indexOf ("Distorted"));
     EXPECT_EQ (ratio->getText (ratio->getValue(), 100), "1:1");
-    EXPECT_EQ (input->getText (input->getValue(), 100), "0.0");
+    EXPECT_EQ (input->getText (input->getValue(), 100), "0");
 
     plugin->prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);

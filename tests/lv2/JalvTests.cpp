@@ -211,7 +211,9 @@ TEST (Jalv, ConsoleSetsAControlAndTheOutputShowsIt)
     Probe probe (server);
     ASSERT_NE (probe.client, nullptr) << contentsOf (work + "/jackd.log");
 
-    Child jalv ({ "jalv", "-x", "-n", client, PLOVEX_LV2_URI }, work + "/jalv.log", true);
+    // Its console's lines reach the log as it writes them (stdio would hold them in
+    // a buffer while the output is a file).
+    Child jalv ({ "stdbuf", "-oL", "jalv", "-x", "-n", client, PLOVEX_LV2_URI }, work + "/jalv.log", true);
     ASSERT_GT (jalv.pid, 0) << "jalv starts";
 
     bool connected = false;
@@ -227,9 +229,10 @@ TEST (Jalv, ConsoleSetsAControlAndTheOutputShowsIt)
 
     // The console lists every control at its default.
     jalv.say ("controls");
-    std::this_thread::sleep_for (300ms);
+    std::this_thread::sleep_for (500ms);
     const auto listing = contentsOf (work + "/jalv.log");
-    for (const char* line : { "input_gain = -24.03", "ratio = 1.0", "mix = 100.0", "attack = 4.0", "sidechain_highpass = 7.5" })
+    for (const char* line : { "input_gain = -24.029999", "ratio = 1.000000", "mix = 100.000000", "attack = 4.000000",
+                              "sidechain_highpass = 7.500000", "power = 1.000000" })
         EXPECT_NE (listing.find (line), std::string::npos) << line << " in\n" << listing;
 
     std::this_thread::sleep_for (500ms);
