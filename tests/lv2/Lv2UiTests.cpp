@@ -58,7 +58,7 @@ class UiHost
 public:
     struct Write { uint32_t port; float value; };
 
-    explicit UiHost (float scaleFactor = 0.0f)
+    explicit UiHost (float scaleFactor = 0.0f, bool embedded = true)
     {
         library.open (juce::File (PLOVEX_LV2_BUNDLE).getChildFile ("libPlovex.so").getFullPathName());
         auto* entry = (const LV2UI_Descriptor* (*) (uint32_t)) library.getFunction ("lv2ui_descriptor");
@@ -91,7 +91,7 @@ public:
             static_cast<UiHost*> (self)->events.add ((grabbed ? "touch " : "release ") + juce::String (port));
         };
 
-        featureStorage = { { LV2_UI__parent, (void*) parent.getWindowHandle() },
+        featureStorage = { { embedded ? LV2_UI__parent : LV2_UI__touch, embedded ? (void*) parent.getWindowHandle() : &touch },
                            { LV2_UI__resize, &resize },
                            { LV2_UI__touch, &touch },
                            { LV2_URID__map, &urids.mapFeature },
@@ -116,6 +116,7 @@ public:
 
         if (handle != nullptr)
         {
+            show = static_cast<const LV2UI_Show_Interface*> (descriptor->extension_data (LV2_UI__showInterface));
             idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
             optionsInterface = static_cast<const LV2_Options_Interface*> (descriptor->extension_data (LV2_OPTIONS__interface));
         }
@@ -174,12 +175,13 @@ public:
     std::vector<Write> writes;
     juce::StringArray events;
     std::vector<std::pair<int, int>> requestedSizes;
+    const LV2UI_Show_Interface* show = nullptr;
+    LV2UI_Handle handle = nullptr;
+    LV2UI_Widget widget = nullptr;
 
 private:
     juce::DynamicLibrary library;
     const LV2UI_Descriptor* descriptor = nullptr;
-    LV2UI_Handle handle = nullptr;
-    LV2UI_Widget widget = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
     const LV2_Options_Interface* optionsInterface = nullptr;
     UridMap urids;
@@ -318,4 +320,25 @@ TEST_F (Lv2Window, NeedleFollowsTheNeedlePort)
     host.portEvent (Ports::needle, 0.9f);
     host.settle (500);
     EXPECT_GT (differingShare (low, Screen::capture (needle)), 0.01);
+}
+
+TEST_F (Lv2Window, AWindowOfItsOwnWhereTheHostGivesNoParent)
+{
+    // A host that embeds nothing shows and hides the window through the show
+    // interface; the window is then a top-level window of its own.
+    UiHost host (0.0f, false);
+    ASSERT_TRUE (host.isValid());
+    ASSERT_NE (host.show, nullptr);
+    EXPECT_EQ (host.widget, nullptr);
+
+    EXPECT_EQ (host.show->show (host.handle), 0);
+    host.settle (500);
+    const auto shown = Screen::capture ({ 0, 0, 1600, 900 });
+
+    EXPECT_EQ (host.show->hide (host.handle), 0);
+    host.settle (300);
+    EXPECT_GT (differingShare (shown, Screen::capture ({ 0, 0, 1600, 900 })), 0.05) << "the window was on screen, then not";
+
+    EXPECT_EQ (host.show->show (host.handle), 0);
+    host.settle (200);
 }
