@@ -33,8 +33,12 @@ target_compile_options(Plovex_LV2 PRIVATE ${PLOVEX_WARNINGS})
 target_link_libraries(Plovex_LV2 PRIVATE plovex_lv2_ports PkgConfig::PLOVEX_LV2_HEADERS)
 # Only the two LV2 entry points leave the binary: a host that loads other plug-ins
 # built on the framework never mixes their copies with ours.
-target_link_options(Plovex_LV2 PRIVATE
-    "-Wl,--version-script=${plovex_lv2_dir}/exports.map" "-Wl,--no-undefined")
+target_link_options(Plovex_LV2 PRIVATE "-Wl,--version-script=${plovex_lv2_dir}/exports.map")
+# Everything the binary needs is linked in (a sanitizer tree leaves its runtime to
+# the program that loads the binary).
+if(NOT PLOVEX_BUILD_FUZZERS)
+    target_link_options(Plovex_LV2 PRIVATE "-Wl,--no-undefined")
+endif()
 set_target_properties(Plovex_LV2 PROPERTIES
     OUTPUT_NAME Plovex
     CXX_VISIBILITY_PRESET hidden
