@@ -199,7 +199,7 @@ TEST (Jalv, ConsoleSetsAControlAndTheOutputShowsIt)
     const std::string client = "plovex-jalv-" + std::to_string (getpid());
     const std::string work = testing::TempDir();
 
-    // jalv finds the built bundle (and the specifications), never a copy installed
+    // jalv finds the built bundle (and LV2's own bundles), never a copy installed
     // for the user; every JACK program here talks to the test's own server.
     setenv ("LV2_PATH", (std::string (PLOVEX_LV2_BUNDLE_PARENT) + ":/usr/lib/lv2").c_str(), 1);
     setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);

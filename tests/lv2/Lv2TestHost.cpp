@@ -45,7 +45,7 @@ const char* UridMap::unmap (LV2_URID urid)
 //==============================================================================
 Lv2World::Lv2World()
 {
-    // The built bundle and the specifications, never a copy installed for the user.
+    // The built bundle and LV2's own bundles (/usr/lib/lv2), never a copy installed for the user.
     const auto path = juce::File (PLOVEX_LV2_BUNDLE).getParentDirectory().getFullPathName() + ":/usr/lib/lv2";
     setenv ("LV2_PATH", path.toRawUTF8(), 1);
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 // The sidechain port property and the enabled designation, which Debian's LV2
-// headers (1.18.4) have in the specification but not yet as names.
+// headers (1.18.4) describe in their Turtle but do not name yet.
 #ifndef LV2_CORE__isSideChain
  #define LV2_CORE__isSideChain LV2_CORE_PREFIX "isSideChain"
 #endif
@@ -46,7 +46,7 @@ private:
     std::vector<std::string> uris;
 };
 
-/** The lilv world with the built bundle and the LV2 specifications loaded. */
+/** The lilv world with the built bundle and LV2's own bundles loaded. */
 class Lv2World
 {
 public:

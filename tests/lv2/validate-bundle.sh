@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Validates the built LV2 bundle's Turtle against the LV2 specifications' schemas
+# Validates the built LV2 bundle's Turtle against LV2's own schemas
 # (lv2_validate, Debian's lv2-dev, with sord_validate from sordi). Fails on any
 # error or warning about the bundle, or when the validator cannot run.
 #
@@ -20,7 +20,7 @@ status=0
 report=$("$validate" "${files[@]}" 2>&1) || status=$?
 echo "$report"
 
-# The validator mentions the one specification file it skips; anything else it
+# The validator mentions the one file of LV2's own that it skips; anything else it
 # says about errors or warnings is about us.
 problems=$(grep -iE "error|warning" <<<"$report" | grep -vE "^Found 0 errors among" || true)
 
