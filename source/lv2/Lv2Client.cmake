@@ -51,6 +51,9 @@ set(plovex_lv2_bundle "${CMAKE_BINARY_DIR}/Plovex_artefacts/$<CONFIG>/LV2/Plovex
 add_custom_command(
     OUTPUT "${plovex_lv2_bundle}/manifest.ttl" "${plovex_lv2_bundle}/plovex.ttl"
            "${plovex_lv2_bundle}/ui.ttl" "${plovex_lv2_bundle}/presets.ttl"
+    # The framework's wrapper described the plug-in in dsp.ttl: a build tree that
+    # built it once must not keep it in the bundle.
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${plovex_lv2_bundle}/dsp.ttl"
     COMMAND plovex_lv2_turtle "${plovex_lv2_bundle}" "$<TARGET_FILE_NAME:Plovex_LV2>"
     DEPENDS plovex_lv2_turtle
     COMMENT "Writing the LV2 bundle's Turtle"
