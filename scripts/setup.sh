@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Plovex needs on a Debian 12 machine: compilers, JUCE, Eigen, the
-# test and benchmark libraries, the LV2 and display tools the tests use, the tools
+# test and benchmark libraries, the LV2 headers the LV2 client is built from, the
+# LV2, JACK and display tools the tests use (lilv, lv2_validate with sordi, jalv,
+# jackd's dummy driver, Xvfb), the tools
 # that build the user manual (pandoc, WeasyPrint, and poppler's pdftoppm to look at
 # its pages), and the font the plug-in embeds. Safe to run again: it installs only
 # what is missing.
@@ -17,6 +19,7 @@ packages=(
     juce-modules-source libeigen3-dev libexpat1-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils xvfb xauth libx11-dev libxtst-dev openbox
+    lv2-dev liblilv-dev libserd-dev sordi jalv jackd2 libjack-jackd2-dev
     clang libclang-rt-14-dev
     pandoc weasyprint poppler-utils
 )

@@ -107,6 +107,16 @@ float gainForDecibels (double decibels)
     return inverseTaper (gainRows, 0.0, decibels);
 }
 
+double cutoffInHertz (float value)
+{
+    return taper (SCCUTOFFTABLE, value);
+}
+
+float cutoffForHertz (double hertz)
+{
+    return inverseTaper (cutoffRows, 1000.0, hertz);
+}
+
 juce::String gainToText (float value, int)
 {
     return fixedPointText (gainInDecibels (value) * 10.0, 1, 4);
@@ -131,13 +141,12 @@ float textToTime (const juce::String& text)
 
 juce::String cutoffToText (float value, int)
 {
-    return fixedPointText (taper (SCCUTOFFTABLE, value) * 10.0, 1, 4);
+    return fixedPointText (cutoffInHertz (value) * 10.0, 1, 4);
 }
 
 float textToCutoff (const juce::String& text)
 {
-    const auto x = (double) (float) leadingNumber (text);
-    return inverseTaper (cutoffRows, 1000.0, x);
+    return cutoffForHertz ((double) (float) leadingNumber (text));
 }
 
 juce::String mixToText (float value, int)

@@ -15,6 +15,10 @@ double leadingNumber (const juce::String& text);
 double gainInDecibels (float value);
 float gainForDecibels (double decibels);
 
+/** The sidechain high-pass knob's scale: the parameter value in hertz, and back (clamped to the range). */
+double cutoffInHertz (float value);
+float cutoffForHertz (double hertz);
+
 juce::String gainToText (float value, int maximumLength);
 float textToGain (const juce::String& text);
 

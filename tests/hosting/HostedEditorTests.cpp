@@ -242,7 +242,14 @@ TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)
         auto* parameter = findParameter (*plugin, c.parameter);
         ASSERT_NE (parameter, nullptr) << c.parameter;
 
-        change (*parameter, c.from, c.area, [] (const Screen::Pixels&) { return true; });
+        // The picture to come back to, once the control has settled on it (a window
+        // that is still drawing itself on a loaded machine is not yet the picture).
+        auto last = captureDesign (c.area);
+        change (*parameter, c.from, c.area, [&] (const Screen::Pixels& now) {
+            const bool settled = differingShare (last, now) == 0.0;
+            last = now;
+            return settled;
+        });
         settle (300);
         const auto before = captureDesign (c.area);
 

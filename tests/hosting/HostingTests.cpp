@@ -54,35 +54,39 @@ TEST_P (HostedPlovex, ShowsItsNameAndParameters)
     for (auto* parameter : plugin->getParameters())
         names.add (parameter->getName (1024));
 
-    // The framework's wrappers add a bypass parameter (and VST3 a program parameter) of
-    // their own; the LV2 host lists parameters in its own order.
+    // The framework's VST3 wrapper adds a bypass parameter and a program parameter of
+    // its own; an LV2 host makes its bypass of the plug-in's "enabled" port.
     juce::StringArray ours;
     for (const auto& name : names)
         if (name != "Bypass" && name != "Program")
             ours.add (name);
 
-    ASSERT_EQ (ours.size(), 13) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("Bypass")) << names.joinIntoString (", ");
 
-    for (int i = 0; i < 13; ++i)
-    {
-        if (GetParam() == Format::vst3)
-            EXPECT_EQ (ours[i], expectedNames[i]) << "parameter " << i;
-        else
-            EXPECT_TRUE (ours.contains (expectedNames[i])) << expectedNames[i];
-    }
+    // In the LV2 the twelve parameters are its control ports, in their order, and
+    // the gain-reduction meter is an output port, which the host reads but never
+    // offers as a parameter.
+    const auto expected = GetParam() == Format::vst3 ? expectedNames
+                                                     : juce::StringArray (QLM::Plovex::Parameter::IDS, QLM::Plovex::Parameter::count);
+    EXPECT_EQ (ours, expected) << names.joinIntoString (", ");
 }
 
 TEST_P (HostedPlovex, ShowsTheParameterTexts)
 {
-    if (GetParam() == Format::lv2)
-        GTEST_SKIP() << "LV2 carries no value-to-text function for continuous parameters";
-
     struct Case { const char* name; float normalised; const char* text; };
-    const Case cases[] = { { "Input gain", 0.555f, "-24." }, { "Output Gain", 1.0f, "0.0" }, { "Attack", 0.5f, "4." },
-                           { "Release", 1.0f, "7." }, { "Sidechain Highpass", 0.5f, "125." }, { "Mix", 0.5f, "50.0" },
-                           { "Power", 1.0f, "On" }, { "Ratio", 1.0f, "All" }, { "Meter Mode", 0.0f, "In" } };
+    const Case vst3Cases[] = { { "Input gain", 0.555f, "-24." }, { "Output Gain", 1.0f, "0.0" }, { "Attack", 0.5f, "4." },
+                               { "Release", 1.0f, "7." }, { "Sidechain Highpass", 0.5f, "125." }, { "Mix", 0.5f, "50.0" },
+                               { "Power", 1.0f, "On" }, { "Ratio", 1.0f, "All" }, { "Meter Mode", 0.0f, "In" } };
 
-    for (const auto& c : cases)
+    // An LV2 host writes its own texts from the control ports' values, which are
+    // in the faceplate's units across each port's range, and the choices' names.
+    const Case lv2Cases[] = { { "Input gain", 1.0f, "0" }, { "Output Gain", 0.0f, "-144" }, { "Attack", 0.5f, "4" },
+                              { "Release", 1.0f, "7" }, { "Mix", 0.5f, "50" }, { "Power", 1.0f, "On" },
+                              { "Link", 0.0f, "Off" }, { "Ratio", 1.0f, "All" }, { "Ratio", 0.4f, "8:1" },
+                              { "Meter Mode", 0.0f, "In" }, { "Meter Mode", 0.5f, "GR" } };
+
+    for (const auto& c : GetParam() == Format::vst3 ? std::vector<Case> (std::begin (vst3Cases), std::end (vst3Cases))
+                                                    : std::vector<Case> (std::begin (lv2Cases), std::end (lv2Cases)))
     {
         auto* parameter = findParameter (*plugin, c.name);
         ASSERT_NE (parameter, nullptr) << c.name;
@@ -94,8 +98,19 @@ TEST_P (HostedPlovex, AcceptsMonoAndStereoBusesOnly)
 {
     if (GetParam() == Format::lv2)
     {
-        // LV2 ports are fixed by the bundle's description: the default buses only.
-        EXPECT_EQ (plugin->getBusesLayout(), layoutOf (2, 2, 2));
+        // LV2 ports are fixed by the bundle's description: stereo in and out, and
+        // the sidechain an optional stereo bus, which a host leaves off until it is
+        // wanted and may switch on.
+        const auto describe = [] (const juce::Array<juce::AudioChannelSet>& buses) {
+            juce::StringArray names;
+            for (const auto& bus : buses)
+                names.add (bus.getDescription() + " " + bus.getSpeakerArrangementAsString());
+            return names.joinIntoString (", ");
+        };
+        const auto layout = plugin->getBusesLayout();
+        EXPECT_EQ (layout, layoutOf (2, 2, 0)) << describe (layout.inputBuses) << " / " << describe (layout.outputBuses);
+        EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (2, 2, 2)));
+        EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (1, 1, 0)));
         return;
     }
 
@@ -169,6 +184,41 @@ TEST (HostedPlovexVst3, ListsTheFactoryPresets)
 
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ (plugin->getProgramName (i), presetNames[i]);
+}
+
+TEST (HostedPlovexLv2, PresetsApplyBeforeAnyAudio)
+{
+    // The LV2's presets set its control ports, so a host that applies one before
+    // any audio has run gets it, as it does any time after.
+    auto plugin = load (Format::lv2);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumPrograms(), 7);
+
+    juce::StringArray names;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        names.add (plugin->getProgramName (i));
+
+    auto sorted = names, expected = juce::StringArray (presetNames, 7);
+    sorted.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (sorted, expected);
+
+    auto* ratio = findParameter (*plugin, "Ratio");
+    auto* input = findParameter (*plugin, "Input gain");
+    ASSERT_NE (ratio, nullptr);
+    ASSERT_NE (input, nullptr);
+
+    plugin->setCurrentProgram (names.indexOf ("Distorted"));
+    EXPECT_EQ (ratio->getText (ratio->getValue(), 100), "1:1");
+    EXPECT_EQ (input->getText (input->getValue(), 100), "0");
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+    EXPECT_EQ (ratio->getText (ratio->getValue(), 100), "1:1");
+    plugin->releaseResources();
 }
 
 TEST (HostedPlovexVst3, StateSavedByTheHostRestoresIntoASecondInstance)

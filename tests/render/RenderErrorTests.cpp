@@ -21,6 +21,10 @@ struct RenderErrors : testing::Test
         folder.write ("taken.wav", toneBurst (2, 100, 220.0f, 0.5f));
         folder.file ("text.wav").replaceWithText ("not audio at all");
         folder.file ("state.bin").replaceWithText ("VC2!garbage");
+        // An LV2 host's saved state of another plug-in, and one that is not Turtle.
+        folder.file ("other.ttl").replaceWithText ("<urn:x> <http://lv2plug.in/ns/ext/state#state> "
+                                                   "[ <urn:other#key> \"AAAA\" ] .\n");
+        folder.file ("broken.ttl").replaceWithText ("<https://quillmere.example/plugins/plovex#storedState> \"unterminated");
         folder.file ("folder.wav").createDirectory();
         folder.file ("plain").replaceWithText ("a file where a folder should be");
         before = folder.contents();
@@ -60,6 +64,8 @@ const BadRender badRenders[] = {
     { "stereo.wav -o out.wav --set Power=maybe", commandLineProblem, "Power takes one of Off, On" },
     { "stereo.wav -o out.wav --state state.bin", fileProblem, "state.bin: not a Plovex state" },
     { "stereo.wav -o out.wav --state nostate.bin", fileProblem, "nostate.bin: no such state file" },
+    { "stereo.wav -o out.wav --state other.ttl", fileProblem, "other.ttl: not a Plovex state" },
+    { "stereo.wav -o out.wav --state broken.ttl", fileProblem, "broken.ttl: not a Plovex state" },
     // Sidechain.
     { "stereo.wav -o out.wav --sidechain rate44.wav", fileProblem, "rate44.wav: the sidechain runs at 44100 Hz but stereo.wav at 48000 Hz; they must match" },
     { "mono.wav -o out.wav --sidechain rate44.wav", fileProblem, "rate44.wav: the sidechain runs at 44100 Hz but mono.wav at 48000 Hz" },

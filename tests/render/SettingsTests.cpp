@@ -122,6 +122,45 @@ TEST (RenderSettings, StoredStateComesBackWhole)
     EXPECT_EQ (textOf (*restored, "Release"), "2.");
 }
 
+TEST (RenderSettings, StatesAnLv2HostSavedComeBackWhole)
+{
+    // The bytes as the LV2 stores them, in a state an LV2 host writes (lilv's
+    // Turtle, a chunk in base64), and a session saved by 3.0.0's LV2.
+    PlovexProcessor saved;
+    const std::pair<const char*, float> changes[] = { { "Ratio", 0.6f }, { "Input gain", 0.7f }, { "Release", 0.25f },
+                                                      { "Mix", 0.45f }, { "Power", 0.0f } };
+    for (const auto& [id, value] : changes)
+        saved.parameterState.getParameter (id)->setValueNotifyingHost (value);
+
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+
+    const juce::TemporaryFile file (".ttl");
+    ASSERT_TRUE (file.getFile().replaceWithText (
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+        "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n"
+        "<>\n\ta pset:Preset ;\n\tlv2:appliesTo <https://quillmere.example/plugins/plovex> ;\n"
+        "\tlv2:port [\n\t\tlv2:symbol \"mix\" ;\n\t\tpset:value 45.0\n\t] ;\n"
+        "\tstate:state [\n\t\t<https://quillmere.example/plugins/plovex#storedState> \""
+        + juce::Base64::toBase64 (state.getData(), state.getSize()) + "\"^^xsd:base64Binary\n\t] .\n"));
+
+    RenderOptions options;
+    options.stateFile = file.getFile();
+    auto restored = configured (options);
+
+    for (const auto& [id, value] : changes)
+        EXPECT_NEAR (valueOf (*restored, id), value, 1.0e-6f) << id;
+
+    options.stateFile = juce::File (PLOVEX_LV2_FIXTURES).getChildFile ("plovex-3.0.0-state.ttl");
+    auto old = configured (options);
+    EXPECT_EQ (textOf (*old, "Ratio"), "All");
+    EXPECT_EQ (textOf (*old, "Power"), "Off");
+    EXPECT_NEAR (valueOf (*old, "Input gain"), 0.9f, 1.0e-6f);
+    EXPECT_NEAR (valueOf (*old, "Mix"), 0.3f, 1.0e-6f);
+}
+
 TEST (RenderSettings, ASidechainFileSwitchesTheExternalKeyOnUnlessSetOtherwise)
 {
     const juce::String key = QLM::Plovex::Parameter::IDS[QLM::Plovex::Parameter::externalSidechain];

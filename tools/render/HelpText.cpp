@@ -18,7 +18,9 @@ Vorbis, mono or stereo; the output's extension picks its format.
 Sound:
   -p, --preset NAME|N     start from a factory preset, by name (any case) or by
                           its number in --list-presets
-      --state FILE        start from a state saved by a host (instead of --preset)
+      --state FILE        start from a state saved by a host (instead of --preset):
+                          the plug-in's stored bytes, or an LV2 host's saved
+                          state (Turtle, such as a state.ttl)
   -s, --set ID=TEXT       set a parameter as its control reads a typed value,
                           after the preset or state; repeatable. For example:
                             --set "Input gain=-12" --set Ratio=8:1 --set Mix=50

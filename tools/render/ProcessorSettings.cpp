@@ -1,5 +1,6 @@
 #include "ProcessorSettings.h"
 
+#include "Lv2StateFile.h"
 #include "ParameterCatalogue.h"
 
 #include "base/StoredState.h"
@@ -19,6 +20,11 @@ juce::Result readState (const juce::File& file, const PlovexProcessor& processor
 
     if (! file.loadFileAsData (state))
         return juce::Result::fail (name + ": cannot be read");
+
+    // A state an LV2 host saved is Turtle holding the same bytes.
+    if (! StoredState::read (state.getData(), (int) state.getSize()).isValid())
+        if (auto bytes = storedStateInLv2State (state.toString()))
+            state = std::move (*bytes);
 
     const auto tree = StoredState::read (state.getData(), (int) state.getSize());
     const auto expected = processor.parameterState.state.getType().toString();
