@@ -6,15 +6,15 @@
 
 namespace QLM
 {
-JackDevice::JackDevice (const juce::String& serverName, const juce::String& clientName, BusPorts busPorts,
+JackDevice::JackDevice (const Server& server, const juce::String& clientName, BusPorts busPorts,
                         std::function<void()> onSettingsChanged)
-    : juce::AudioIODevice (serverName, "JACK"),
+    : juce::AudioIODevice (server.name, "JACK"),
       jack (JackLibrary::get()),
+      listed (server),
       wantedClientName (clientName),
       ports (std::move (busPorts)),
       settingsChanged (std::move (onSettingsChanged))
 {
-    join();
     startTimer (pollIntervalMs);
 }
 
@@ -174,23 +174,20 @@ juce::StringArray JackDevice::getInputChannelNames()
 
 juce::Array<double> JackDevice::getAvailableSampleRates()
 {
-    if (client == nullptr)
-        return {};
-
-    return { getCurrentSampleRate() };
+    // The server's one rate; before joining, the one it had when it was listed.
+    const double rate = client != nullptr ? getCurrentSampleRate() : listed.sampleRate;
+    return rate > 0.0 ? juce::Array<double> { rate } : juce::Array<double>();
 }
 
 juce::Array<int> JackDevice::getAvailableBufferSizes()
 {
-    if (client == nullptr)
-        return {};
-
-    return { getCurrentBufferSizeSamples() };
+    const int size = getDefaultBufferSize();
+    return size > 0 ? juce::Array<int> { size } : juce::Array<int>();
 }
 
 int JackDevice::getDefaultBufferSize()
 {
-    return getCurrentBufferSizeSamples();
+    return client != nullptr ? getCurrentBufferSizeSamples() : listed.blockSize;
 }
 
 int JackDevice::getCurrentBufferSizeSamples()

@@ -14,10 +14,12 @@ namespace QLM
 {
 /** The program as a client of a JACK server: one port per channel of its buses, named
     after them ("Input L", "Sidechain R", "Output L"...), so that a patchbay shows what
-    each port is for. The client and its ports live as long as the device, so that the
-    user's wiring survives a change in the audio settings; when it first joins the
-    server, the main buses' ports are wired to the machine's own capture and playback
-    ports, and every other port is left for the user.
+    each port is for. The client joins the server when the device is first opened (the
+    framework makes short-lived devices just to ask for their rates, which must not
+    flash through the user's patchbay) and stays with its ports until the device goes,
+    so that the user's wiring survives a change in the audio settings. When it joins,
+    the main buses' ports are wired to the machine's own capture and playback ports;
+    every other port is left for the user.
 
     The server owns the sample rate and block size. When it changes the block size the
     device starts its callback again with the new size, and until then hands it blocks
@@ -31,8 +33,17 @@ namespace QLM
 class JackDevice final : public juce::AudioIODevice, private juce::Timer
 {
 public:
-    /** Joins the server `serverName` as `clientName`; getLastError says why it could not. */
-    JackDevice (const juce::String& serverName, const juce::String& clientName, BusPorts ports,
+    /** What a server showed when it was listed. */
+    struct Server
+    {
+        juce::String name;
+        double sampleRate = 0.0;
+        int blockSize = 0;
+    };
+
+    /** A device for joining `server` as `clientName` with these ports; `settingsChanged`
+        is called on the message thread when the server changes what the device reports. */
+    JackDevice (const Server& server, const juce::String& clientName, BusPorts ports,
                 std::function<void()> settingsChanged);
     ~JackDevice() override;
 
@@ -86,6 +97,7 @@ private:
     static void shutdownCallback (jack_status_t code, const char* reason, void* device);
 
     const JackLibrary& jack;
+    const Server listed;
     const juce::String wantedClientName;
     const BusPorts ports;
     const std::function<void()> settingsChanged;

@@ -1,6 +1,5 @@
 #include "JackDeviceType.h"
 
-#include "JackDevice.h"
 #include "JackLibrary.h"
 
 #include <cstdlib>
@@ -20,57 +19,63 @@ juce::String JackDeviceType::defaultServerName()
     return named != nullptr && *named != 0 ? juce::String::fromUTF8 (named) : juce::String ("default");
 }
 
-bool JackDeviceType::serverRuns (const juce::String& serverName) const
+std::optional<JackDevice::Server> JackDeviceType::visit (const juce::String& serverName) const
 {
     const auto& jack = JackLibrary::get();
 
     if (! jack.isLoaded())
-        return false;
+        return std::nullopt;
 
     // A short visit under a name of its own, which no patchbay needs to keep.
     jack_status_t status {};
-    auto* probe = jack.client_open ((clientName + " scan").toRawUTF8(), static_cast<jack_options_t> (JackNoStartServer | JackServerName),
-                                    &status, serverName.toRawUTF8());
+    auto* probe = jack.client_open ((clientName + " scan").toRawUTF8(),
+                                    static_cast<jack_options_t> (JackNoStartServer | JackServerName), &status,
+                                    serverName.toRawUTF8());
 
     if (probe == nullptr)
-        return false;
+        return std::nullopt;
 
+    JackDevice::Server server { serverName, (double) jack.get_sample_rate (probe), (int) jack.get_buffer_size (probe) };
     jack.client_close (probe);
-    return true;
+    return server;
 }
 
 void JackDeviceType::scanForDevices()
 {
     servers.clear();
 
-    const auto server = defaultServerName();
-
-    if (serverRuns (server))
-        servers.add (server);
+    if (auto server = visit (defaultServerName()))
+        servers.push_back (*server);
 }
 
 juce::StringArray JackDeviceType::getDeviceNames (bool) const
 {
-    return servers;
+    juce::StringArray names;
+
+    for (const auto& server : servers)
+        names.add (server.name);
+
+    return names;
 }
 
 int JackDeviceType::getDefaultDeviceIndex (bool) const
 {
-    return servers.isEmpty() ? -1 : 0;
+    return servers.empty() ? -1 : 0;
 }
 
 int JackDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool) const
 {
-    return device != nullptr && device->getTypeName() == getTypeName() ? servers.indexOf (device->getName()) : -1;
+    return device != nullptr && device->getTypeName() == getTypeName() ? getDeviceNames().indexOf (device->getName()) : -1;
 }
 
 juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName)
 {
     const auto name = outputDeviceName.isNotEmpty() ? outputDeviceName : inputDeviceName;
 
-    if (! servers.contains (name))
-        return nullptr;
+    for (const auto& server : servers)
+        if (server.name == name)
+            return new JackDevice (server, clientName, ports, [this] { callDeviceChangeListeners(); });
 
-    return new JackDevice (name, clientName, ports, [this] { callDeviceChangeListeners(); });
+    return nullptr;
 }
 } // namespace QLM

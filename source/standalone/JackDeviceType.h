@@ -1,8 +1,12 @@
 #pragma once
 
 #include "BusPorts.h"
+#include "JackDevice.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+
+#include <optional>
+#include <vector>
 
 namespace QLM
 {
@@ -27,12 +31,13 @@ public:
     static juce::String defaultServerName();
 
 private:
-    /** True when a JACK server of that name runs (and the library is installed). */
-    bool serverRuns (const juce::String& serverName) const;
+    /** The server of that name with its rate and block size, when it runs (and the
+        library is installed). */
+    std::optional<JackDevice::Server> visit (const juce::String& serverName) const;
 
     const juce::String clientName;
     const BusPorts ports;
-    juce::StringArray servers;
+    std::vector<JackDevice::Server> servers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackDeviceType)
 };
