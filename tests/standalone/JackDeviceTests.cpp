@@ -122,10 +122,10 @@ TEST_F (JackDeviceTest, ScanFindsTheServerAndTheClientHasAPortPerBusChannelOnlyT
         EXPECT_TRUE ((test->portFlags (expected[i]) & (i < 4 ? JackPortIsInput : JackPortIsOutput)) != 0) << expected[i];
 
     // The main buses meet the machine's ports as in any JACK program; the sidechain waits for the user.
-    EXPECT_TRUE (test->areConnected ("Plovex:Input L", "system:capture_1"));
-    EXPECT_TRUE (test->areConnected ("Plovex:Input R", "system:capture_2"));
-    EXPECT_TRUE (test->areConnected ("Plovex:Output L", "system:playback_1"));
-    EXPECT_TRUE (test->areConnected ("Plovex:Output R", "system:playback_2"));
+    EXPECT_TRUE (test->waitForConnection ("Plovex:Input L", "system:capture_1"));
+    EXPECT_TRUE (test->waitForConnection ("Plovex:Input R", "system:capture_2"));
+    EXPECT_TRUE (test->waitForConnection ("Plovex:Output L", "system:playback_1"));
+    EXPECT_TRUE (test->waitForConnection ("Plovex:Output R", "system:playback_2"));
     EXPECT_FALSE (test->areConnected ("Plovex:Sidechain L", "system:capture_1"));
     EXPECT_FALSE (test->areConnected ("Plovex:Sidechain R", "system:capture_2"));
     EXPECT_FALSE (test->areConnected ("Plovex:Sidechain L", "system:capture_3"));
@@ -177,6 +177,12 @@ TEST_F (JackDeviceTest, AudioFlowsBothWaysAndTheSidechainArrivesOnTheProcessorsS
     // The recorder plays the sidechain, doubled, on the outputs: what the server hands on.
     EXPECT_TRUE (holds (test->recording (0), 0.6f)) << test->recording (0).back();
     EXPECT_TRUE (holds (test->recording (1), 0.8f)) << test->recording (1).back();
+
+    // A client elsewhere in the graph too late for its cycle: the device counts the xrun.
+    // (A loaded machine without real-time scheduling has some of its own.)
+    const int xruns = device->getXRunCount();
+    test->stallOnce (100);
+    EXPECT_TRUE (runMessagesUntil ([&] { return device->getXRunCount() > xruns; }, 5000));
 
     // Muted, the inputs are silence: the sidechain too.
     player.setInputMuted (true);
@@ -262,7 +268,7 @@ TEST_F (JackDeviceTest, AServerShutdownIsReportedAndTheClientJoinsAgainWhenTheSe
 
     auto test = makeTestClient();
     EXPECT_EQ (test->portsOf ("Plovex").size(), 6);
-    EXPECT_TRUE (test->areConnected ("Plovex:Input L", "system:capture_1"));
+    EXPECT_TRUE (test->waitForConnection ("Plovex:Input L", "system:capture_1"));
     wire (*test, "Plovex");
     test->setSource (2, 0.25f, 0.0f);
     ASSERT_TRUE (test->record (0.2));

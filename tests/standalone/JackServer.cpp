@@ -37,8 +37,8 @@ bool serverAnswers (const juce::String& serverName)
 }
 } // namespace
 
-JackServer::JackServer()
-    : name (nextName()),
+JackServer::JackServer (const juce::String& wantedName)
+    : name (wantedName.isNotEmpty() ? wantedName : nextName()),
       outputFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".log"))
 {
     if (const char* previous = std::getenv ("JACK_DEFAULT_SERVER"))

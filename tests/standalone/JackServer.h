@@ -13,7 +13,8 @@ namespace QLM::Test
 class JackServer
 {
 public:
-    JackServer();
+    /** A server under a fresh name, or under `name` when one is given. */
+    explicit JackServer (const juce::String& name = {});
     ~JackServer();
 
     /** False when jackd did not start (the reason is in its output file). */

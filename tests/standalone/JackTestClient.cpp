@@ -55,6 +55,9 @@ int JackTestClient::processCallback (jack_nframes_t frames, void* self)
 
 void JackTestClient::process (jack_nframes_t frames)
 {
+    if (const int milliseconds = stall.exchange (0); milliseconds > 0)
+        juce::Thread::sleep (milliseconds);
+
     for (auto& source : sources)
     {
         auto* out = static_cast<float*> (jack_port_get_buffer (source->port, frames));
@@ -156,6 +159,21 @@ bool JackTestClient::areConnected (const juce::String& a, const juce::String& b)
 bool JackTestClient::connect (const juce::String& source, const juce::String& destination)
 {
     return jack_connect (client, source.toRawUTF8(), destination.toRawUTF8()) == 0;
+}
+
+bool JackTestClient::waitForConnection (const juce::String& a, const juce::String& b, int milliseconds) const
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (! areConnected (a, b))
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (10);
+    }
+
+    return true;
 }
 
 bool JackTestClient::waitForPort (const juce::String& fullPortName, int milliseconds) const

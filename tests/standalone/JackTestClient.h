@@ -28,6 +28,9 @@ public:
         constant of that value), from the next block on. */
     void setSource (int index, float amplitude, float frequency);
 
+    /** The next block takes this long to compute, as an overloaded client's would. */
+    void stallOnce (int milliseconds) { stall = milliseconds; }
+
     /** Records every input for `seconds`, and waits for the end (false if no audio came). */
     bool record (double seconds);
     /** What the recorder `index` heard in the last recording. */
@@ -41,6 +44,10 @@ public:
     int portFlags (const juce::String& fullPortName) const;
     bool areConnected (const juce::String& a, const juce::String& b) const;
     bool connect (const juce::String& source, const juce::String& destination);
+
+    /** Waits up to `milliseconds` for the two ports to be connected: the server tells
+        its clients of a new connection a little after making it. */
+    bool waitForConnection (const juce::String& a, const juce::String& b, int milliseconds = 5000) const;
 
     /** Waits up to `milliseconds` for a port of that full name to exist. */
     bool waitForPort (const juce::String& fullPortName, int milliseconds) const;
@@ -68,5 +75,6 @@ private:
     std::vector<std::unique_ptr<Recorder>> recorders;
     std::atomic<size_t> recordLength { 0 };
     std::atomic<size_t> recorded { 0 };
+    std::atomic<int> stall { 0 };
 };
 } // namespace QLM::Test

@@ -3,11 +3,13 @@
 // names, a signal played into its input comes out processed, and a key on its
 // sidechain compresses the output as Plovex's own engine does; without any server it
 // still starts and shows its window; SIGTERM and the window's close button end it
-// cleanly with its state saved.
+// cleanly with its state saved; its Options menu opens the audio settings (the
+// manual's screenshot of them is taken here).
 
 #include "ChildProgram.h"
 #include "JackServer.h"
 #include "JackTestClient.h"
+#include "hosting/Screen.h"
 
 #include "product/PlovexParameters.h"
 #include "product/PlovexProcessor.h"
@@ -19,11 +21,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <sys/wait.h>
+#include <vector>
 
 namespace
 {
@@ -157,13 +161,8 @@ TEST_F (StandaloneProgram, OnAJackServerItsPortsAreTheBusesAndTheSidechainKeysTh
     EXPECT_EQ (test.portsOf ("Plovex"), (juce::StringArray { "Plovex:Input L", "Plovex:Input R", "Plovex:Sidechain L",
                                                              "Plovex:Sidechain R", "Plovex:Output L", "Plovex:Output R" }));
     // The main buses are wired to the machine's ports once the client is in the graph.
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
-
-    while (! test.areConnected ("Plovex:Output R", "system:playback_2") && juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep (20);
-
-    EXPECT_TRUE (test.areConnected ("Plovex:Input L", "system:capture_1"));
-    EXPECT_TRUE (test.areConnected ("Plovex:Output R", "system:playback_2"));
+    EXPECT_TRUE (test.waitForConnection ("Plovex:Input L", "system:capture_1"));
+    EXPECT_TRUE (test.waitForConnection ("Plovex:Output R", "system:playback_2"));
     EXPECT_FALSE (test.areConnected ("Plovex:Sidechain L", "system:capture_1"));
 
     // Wired in the patchbay: the test's signal into Input, its key into Sidechain.
@@ -218,12 +217,16 @@ TEST_F (StandaloneProgram, OnAJackServerItsPortsAreTheBusesAndTheSidechainKeysTh
 }
 
 //==============================================================================
-/** The program's top-level window on the display, once it shows. */
-class ProgramWindow
+/** The program's windows on the display, as a window manager sees them. */
+class ProgramWindows
 {
 public:
-    ProgramWindow() : display (XOpenDisplay (nullptr))
+    ProgramWindows() : display (XOpenDisplay (nullptr))
     {
+        // Windows come and go while the test looks at them (menus, their shadows): an
+        // error about one that has just gone is no fault.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
         // A desktop's window manager has made the protocol's names known before any
         // program starts; the framework only looks them up, so on a bare virtual display
         // the test makes them known, as the window manager would.
@@ -231,7 +234,8 @@ public:
             for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
                 XInternAtom (display, name, False);
     }
-    ~ProgramWindow()
+
+    ~ProgramWindows()
     {
         if (display != nullptr)
             XCloseDisplay (display);
@@ -239,26 +243,35 @@ public:
 
     bool hasDisplay() const { return display != nullptr; }
 
-    /** Waits for a viewable window titled "Plovex" belonging to `pid`. */
-    bool waitFor (pid_t pid, int milliseconds)
+    /** Waits for a viewable window of `pid` with this title; 0 if none came. */
+    Window waitFor (pid_t pid, const juce::String& title, int milliseconds)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
         while (juce::Time::getMillisecondCounter() < end)
         {
-            window = find (DefaultRootWindow (display), pid);
-
-            if (window != 0)
-                return true;
+            if (const auto window = find (DefaultRootWindow (display), pid, title))
+                return window;
 
             juce::Thread::sleep (100);
         }
 
-        return false;
+        return 0;
+    }
+
+    /** The window's place on the screen. */
+    QLM::Test::Screen::Area areaOf (Window window)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return { x, y, attributes.width, attributes.height };
     }
 
     /** What the window manager's close button sends. */
-    void askToClose()
+    void askToClose (Window window)
     {
         XEvent event {};
         event.xclient.type = ClientMessage;
@@ -271,8 +284,19 @@ public:
         XFlush (display);
     }
 
+    /** Moves the pointer across the window, as the hand that clicked its close button does. */
+    void movePointerOver (Window window)
+    {
+        for (int step = 0; step < 5; ++step)
+        {
+            XWarpPointer (display, None, window, 0, 0, 0, 0, 100 + 10 * step, 100);
+            XFlush (display);
+            juce::Thread::sleep (50);
+        }
+    }
+
 private:
-    Window find (Window parent, pid_t pid)
+    Window find (Window parent, pid_t pid, const juce::String& title)
     {
         Window root = 0, parentOfParent = 0, *children = nullptr;
         unsigned int count = 0;
@@ -283,7 +307,7 @@ private:
         Window found = 0;
 
         for (unsigned int i = 0; i < count && found == 0; ++i)
-            found = matches (children[i], pid) ? children[i] : find (children[i], pid);
+            found = matches (children[i], pid, title) ? children[i] : find (children[i], pid, title);
 
         if (children != nullptr)
             XFree (children);
@@ -291,12 +315,12 @@ private:
         return found;
     }
 
-    bool matches (Window candidate, pid_t pid)
+    bool matches (Window candidate, pid_t pid, const juce::String& title)
     {
         // The framework names its windows in UTF-8, which XFetchName does not read.
         XTextProperty name {};
         const bool named = XGetWMName (display, candidate, &name) != 0 && name.value != nullptr
-                           && juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems) == "Plovex";
+                           && juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems) == title;
 
         if (name.value != nullptr)
             XFree (name.value);
@@ -329,16 +353,15 @@ private:
     }
 
     Display* display = nullptr;
-    Window window = 0;
 };
 
 TEST_F (StandaloneProgram, WithoutAnyJackServerItStartsShowsItsWindowAndEndsCleanlyOnSigterm)
 {
-    ProgramWindow window;
-    ASSERT_TRUE (window.hasDisplay()) << "no display: run under xvfb-run";
+    ProgramWindows windows;
+    ASSERT_TRUE (windows.hasDisplay()) << "no display: run under xvfb-run";
 
     start (JackServer::unusedName());
-    ASSERT_TRUE (window.waitFor (program->getPid(), 60000)) << "no window";
+    ASSERT_NE (windows.waitFor (program->getPid(), "Plovex", 60000), 0u) << "no window";
     EXPECT_TRUE (program->isRunning());
 
     EXPECT_TRUE (endsCleanlyOn (SIGTERM));
@@ -347,15 +370,97 @@ TEST_F (StandaloneProgram, WithoutAnyJackServerItStartsShowsItsWindowAndEndsClea
 
 TEST_F (StandaloneProgram, ClosingItsWindowEndsItCleanly)
 {
-    ProgramWindow window;
-    ASSERT_TRUE (window.hasDisplay()) << "no display: run under xvfb-run";
+    ProgramWindows windows;
+    ASSERT_TRUE (windows.hasDisplay()) << "no display: run under xvfb-run";
 
     start (JackServer::unusedName());
-    ASSERT_TRUE (window.waitFor (program->getPid(), 60000)) << "no window";
+    const auto window = windows.waitFor (program->getPid(), "Plovex", 60000);
+    ASSERT_NE (window, 0u) << "no window";
 
-    window.askToClose();
-    const int status = program->waitForExit (15000);
+    windows.askToClose (window);
+    int status = program->waitForExit (3000);
+
+    // The framework reads the display's events when its connection has news; a message
+    // it took in passing (while waiting on its own drawing) waits for the next news. On
+    // a desktop the window manager and the pointer make news all the time.
+    if (status == -1)
+    {
+        windows.movePointerOver (window);
+        status = program->waitForExit (12000);
+    }
+
     EXPECT_TRUE (status != -1 && WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status;
     EXPECT_TRUE (settings()->getValue ("filterState").isNotEmpty()) << "the state was not saved";
+}
+
+/** Saves a screenshot beside the test, and into the documentation's pictures when
+    PLOVEX_SCREENSHOT_DIR names their folder. */
+void saveScreenshot (const QLM::Test::Screen::Pixels& pixels, const char* name)
+{
+    juce::Image image (juce::Image::ARGB, pixels.area.width, pixels.area.height, false);
+
+    for (int y = 0; y < pixels.area.height; ++y)
+        for (int x = 0; x < pixels.area.width; ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels.argb[(size_t) (y * pixels.area.width + x)]));
+
+    juce::Array<juce::File> folders { juce::File (PLOVEX_SCREENSHOT_BUILD_DIR) };
+
+    if (auto* docs = std::getenv ("PLOVEX_SCREENSHOT_DIR"))
+        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (docs));
+
+    for (auto folder : folders)
+    {
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+}
+
+TEST_F (StandaloneProgram, OptionsOpensTheAudioSettingsShownOnJack)
+{
+    ProgramWindows windows;
+    ASSERT_TRUE (windows.hasDisplay()) << "no display: run under xvfb-run";
+
+    // For the documentation's picture the server has the name a user's has.
+    JackServer server (std::getenv ("PLOVEX_SCREENSHOT_DIR") != nullptr ? "default" : "");
+    ASSERT_TRUE (server.isRunning()) << server.getOutput();
+
+    start (server.getName());
+    const auto window = windows.waitFor (program->getPid(), "Plovex", 60000);
+    ASSERT_NE (window, 0u) << "no window";
+    juce::Thread::sleep (1000);
+
+    // "Options" sits at the left of the title bar; its menu's first item opens the settings.
+    const auto area = windows.areaOf (window);
+    QLM::Test::Screen::click (area.x + 38, area.y + 12, 1);
+
+    std::vector<QLM::Test::Screen::Area> menus;
+
+    for (int tries = 0; tries < 50 && menus.empty(); ++tries)
+    {
+        juce::Thread::sleep (100);
+        menus = QLM::Test::Screen::floatingWindows();
+    }
+
+    ASSERT_FALSE (menus.empty()) << "the Options menu did not open";
+
+    // The menu is the largest of the floating windows (the others are its shadow's).
+    const auto menu = *std::max_element (menus.begin(), menus.end(), [] (const auto& a, const auto& b) {
+        return a.width * a.height < b.width * b.height;
+    });
+    juce::Thread::sleep (500);
+    QLM::Test::Screen::click (menu.x + 40, menu.y + 14, 1);
+
+    const auto dialog = windows.waitFor (program->getPid(), "Audio/MIDI Settings", 10000);
+    ASSERT_NE (dialog, 0u) << "no settings window";
+    juce::Thread::sleep (1000);
+
+    const auto shot = QLM::Test::Screen::capture (windows.areaOf (dialog));
+    ASSERT_GT (shot.area.width, 0);
+    saveScreenshot (shot, "plovex-standalone-jack.png");
+
+    EXPECT_TRUE (endsCleanlyOn (SIGTERM));
 }
 } // namespace
