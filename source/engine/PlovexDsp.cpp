@@ -4,7 +4,7 @@
 #include "../dsp/FlushToZero.h"
 #include "PlovexControls.h"
 #include "PlovexFetAmpTable.h"
-#include "PlovexParameters.h"
+#include "../product/PlovexParameters.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -216,9 +216,8 @@ PLOVEX_STAGE Lanes transform (Lanes y, const FilterCoefficients& out, Lanes& sta
 }
 } // namespace
 
-PlovexDsp::PlovexDsp (BaseProcessor& owner)
-    : BaseDsp (owner),
-      dryDelay (new DSP::CircularBuffer())
+PlovexDsp::PlovexDsp()
+    : dryDelay (new DSP::CircularBuffer())
 {
     latency = dryDelayLength;
     setDefaults();

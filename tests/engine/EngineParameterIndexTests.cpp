@@ -1,7 +1,7 @@
 // What the engine does with a parameter change it cannot use: an index outside its
 // twelve parameters, or a value that is not finite. Nothing it steers may move.
 
-#include "support/EngineHarness.h"
+#include "EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <limits>
 
 using namespace QLM;
-using namespace QLM::Test;
+using namespace QLM::Harness;
 
 namespace
 {

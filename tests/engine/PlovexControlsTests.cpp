@@ -1,4 +1,4 @@
-#include "product/PlovexControls.h"
+#include "engine/PlovexControls.h"
 
 #include <gtest/gtest.h>
 

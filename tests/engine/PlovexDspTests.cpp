@@ -1,7 +1,7 @@
 // The engine's behaviour at its edges: latency, gain structure, switches, meters,
 // layouts, preparation and bad input.
 
-#include "support/EngineHarness.h"
+#include "EngineHarness.h"
 
 #include "dsp/FilterDesign.h"
 
@@ -12,7 +12,7 @@
 #include <limits>
 
 using namespace QLM;
-using namespace QLM::Test;
+using namespace QLM::Harness;
 
 namespace
 {
@@ -33,7 +33,7 @@ bool allFinite (const Channels& c)
 
 TEST (PlovexDsp, LatencyIsThirtyTwoAtEveryRate)
 {
-    PlovexDsp engine (noOwner());
+    PlovexDsp engine;
     EXPECT_EQ (engine.latency, 32);
     for (const double rate : rates)
     {

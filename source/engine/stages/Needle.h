@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../dsp/FilterDesign.h"
+#include "../../dsp/FilterDesign.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "../dsp/Oversampler.h"
 #include "../dsp/SmoothedControls.h"
 #include "../dsp/WideVectors.h"
-#include "PlovexParameters.h"
-#include "PlovexNeedle.h"
+#include "../product/PlovexParameters.h"
+#include "stages/Needle.h"
 
 #include <atomic>
 
@@ -64,7 +64,7 @@ public:
         mix
     };
 
-    explicit PlovexDsp (BaseProcessor& owner);
+    PlovexDsp();
     ~PlovexDsp() override;
 
     void prepareToPlay (double newSampleRate, int samplesPerBlock, const ChannelLayout& layout) override;
