@@ -1,8 +1,5 @@
 #pragma once
 
-#include "../dsp/Lanes.h"
-#include "../dsp/WideVectors.h"
-
 namespace QLM::Plovex
 {
 /** Linear gain of the input and output gain knobs (0 mutes; 1 is 0 dB). */
@@ -32,32 +29,4 @@ struct TimeConstants
 };
 
 TimeConstants timeConstants (double attack, double release, bool autoFast, double oversampledRate) noexcept;
-
-/** The detector's soft rectifier, for two channels at once: 0 below 0, a quadratic
-    knee of width ln 3, then linear with slope 1 (continuous in value and slope). */
-inline DSP::Lanes diode (DSP::Lanes u) noexcept
-{
-    constexpr double w = 1.0986122886681098; // ln 3
-    constexpr double halfW = 0.5 * w;
-    constexpr double inverseTwoW = 1.0 / (2.0 * w);
-
-    const DSP::Lanes shifted = u - halfW;
-    const DSP::Lanes knee = (shifted + halfW) * (shifted + halfW) * inverseTwoW;
-    const DSP::Lanes upper = DSP::select (shifted < halfW, knee, shifted);
-    return DSP::select (shifted < -halfW, DSP::Lanes {}, upper);
-}
-#if QLM_HAS_WIDE_VECTORS
-/** diode() for two channel pairs at once (the detector's two rectifier paths). */
-QLM_WIDE DSP::Quad diode (DSP::Quad u) noexcept
-{
-    constexpr double w = 1.0986122886681098; // ln 3
-    constexpr double halfW = 0.5 * w;
-    constexpr double inverseTwoW = 1.0 / (2.0 * w);
-
-    const DSP::Quad shifted = u - halfW;
-    const DSP::Quad knee = (shifted + halfW) * (shifted + halfW) * inverseTwoW;
-    const DSP::Quad upper = shifted < halfW ? knee : shifted;
-    return shifted < -halfW ? DSP::Quad {} : upper;
-}
-#endif
 } // namespace QLM::Plovex
