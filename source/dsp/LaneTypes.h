@@ -42,7 +42,7 @@ QLM_KERNEL V laneMax (V a, V b) noexcept
 template <typename V = Quad>
 QLM_KERNEL V join (Lanes low, Lanes high) noexcept
 {
-    return V { low[0], low[1], high[0], high[1] };
+    return __builtin_shufflevector (low, high, 0, 1, 2, 3);
 }
 
 /** Pair i of v, i < pairsIn<V>. */
@@ -52,7 +52,7 @@ QLM_KERNEL Lanes pairOf (V v, int i) noexcept
     if constexpr (pairsIn<V> == 1)
         return v;
     else
-        return i == 0 ? Lanes { v[0], v[1] } : Lanes { v[2], v[3] };
+        return i == 0 ? __builtin_shufflevector (v, v, 0, 1) : __builtin_shufflevector (v, v, 2, 3);
 }
 
 /** Pairs x[0], x[1], ... of values in registers, as many as V holds. */
@@ -90,6 +90,17 @@ QLM_KERNEL V load (const Lanes* p) noexcept
     V v;
     std::memcpy (&v, p, sizeof (v));
     return v;
+}
+
+/** Pairs newest, below[0], below[-1], ... as many as V holds: a descending run whose
+    first pair is still in a register. */
+template <typename V>
+QLM_KERNEL V descendingFrom (Lanes newest, const Lanes* below) noexcept
+{
+    if constexpr (pairsIn<V> == 1)
+        return newest;
+    else
+        return join (newest, below[0]);
 }
 
 /** Pairs p[0], p[-1], ... going down from p. Values stored one pair at a time just

@@ -33,18 +33,18 @@ public:
     /** Zeroes both histories and rewinds them. */
     void clear() noexcept;
 
-    /** Interpolation, per base-rate sample: store each group's new input, compute the
-        phases of the groups that need them, then advance once. */
+    /** Interpolation, per base-rate sample: each group's new input x stored, and for
+        the groups that need them its F oversampled values computed (interpolate), then
+        advanceInput once. V is the lane type the sums run on: one tap at a time (Lanes)
+        or two (Quad), with the same result. */
     void pushInput (int group, Lanes x) noexcept
     {
         inputHistory[group][inputPosition] = x;
         inputHistory[group][inputPosition + taps] = x;
     }
 
-    /** The F oversampled values of the group's newest input. V is the lane type the
-        sums run on: one tap at a time (Lanes) or two (Quad), with the same result. */
     template <int F, typename V = Lanes>
-    QLM_KERNEL void interpolate (int group, Lanes* phases) const noexcept;
+    QLM_KERNEL void interpolate (int group, Lanes x, Lanes* phases) noexcept;
 
     void advanceInput() noexcept { inputPosition = inputPosition + 1 == taps ? 0 : inputPosition + 1; }
 
@@ -96,9 +96,11 @@ private:
 };
 
 template <int F, typename V>
-QLM_KERNEL void Oversampler::interpolate (int group, Lanes* phases) const noexcept
+QLM_KERNEL void Oversampler::interpolate (int group, Lanes x, Lanes* phases) noexcept
 {
-    // h[m] is the value pushed 32 - m samples ago; h[32] is the newest.
+    pushInput (group, x);
+
+    // h[m] is the value pushed 32 - m samples ago; h[32] is the newest, x.
     const Lanes* h = inputHistory[group] + inputPosition + 1;
 
     if constexpr (F == 1)
@@ -121,7 +123,7 @@ QLM_KERNEL void Oversampler::interpolate (int group, Lanes* phases) const noexce
             for (int k = 0; k < 4; k += step)
             {
                 const int t = j + k;
-                const V upper = loadDescending<V> (h + 32 - t, t == 0); // h[32 - t] ...
+                const V upper = t == 0 ? descendingFrom<V> (x, h + 31) : loadDescending<V> (h + 32 - t); // h[32 - t] ...
                 centre.add (k, load<V> (phase0Pairs + t) * (upper + load<V> (h + t)));
 
                 if constexpr (F >= 2)

@@ -95,14 +95,14 @@ QLM_KERNEL void oversampleInputs (DSP::Oversampler& oversampler, const InputFram
     constexpr int keyGroups = DSP::Oversampler::maxOutputGroups; // the key pairs follow the main ones
     for (int g = 0; g < G; ++g)
     {
-        oversampler.pushInput (g, in.main[g] * gain * inputScale);
-        oversampler.interpolate<F, V> (g, main[g]);
+        oversampler.interpolate<F, V> (g, in.main[g] * gain * inputScale, main[g]);
 
         if (hasKey)
         {
-            oversampler.pushInput (keyGroups + g, in.key[g] * gain * inputScale);
             if constexpr (Key)
-                oversampler.interpolate<F, V> (keyGroups + g, key[g]);
+                oversampler.interpolate<F, V> (keyGroups + g, in.key[g] * gain * inputScale, key[g]);
+            else
+                oversampler.pushInput (keyGroups + g, in.key[g] * gain * inputScale);
         }
         else if constexpr (Key)
         {
