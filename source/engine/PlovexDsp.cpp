@@ -80,17 +80,17 @@ void PlovexDsp::setDefaults()
     const double oversampledRate = oversampling * designRate;
 
     controls.setTimeConstant (0.05, designRate);
-    inverseSampleRate = 1.0 / designRate;
+    outputStage.inverseSampleRate = 1.0 / designRate;
     amplifierFilter = DSP::shelfAndLowPass (623.1, 1.083, 29500.0, oversampledRate);
 
     DSP::chebyWaveshaper (shaperOrder, shaperCoefficients, HARMONICS, shaperScale);
     DSP::chebyLimits (shaperOrder, shaperCoefficients, &shaperLow, &shaperHigh);
 
     dcBlocker = DSP::firstOrderHighPass (11.35, oversampledRate);
-    fluxLeak = 1.0 - std::exp (-1.0 / (2.0 * designRate));
+    outputStage.fluxLeak = 1.0 - std::exp (-1.0 / (2.0 * designRate));
     // Designed for the oversampled rate but run once per base-rate sample: its corner
     // lies at 3.53 Hz divided by the oversampling factor.
-    outputFilter = DSP::firstOrderHighPass (3.53, oversampledRate);
+    outputStage.filter = DSP::firstOrderHighPass (3.53, oversampledRate);
 
     powerOn.store (true, std::memory_order_relaxed);
     attack = 0.5;
@@ -316,7 +316,6 @@ QLM_KERNEL void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sam
     const auto lanes = routes.lanesFor<G> (inputs, outputs);
     const auto plan = planBlock<G>();
     const auto amp = amplifierFilter, dc = dcBlocker;
-    const OutputStageSettings output { outputFilter, inverseSampleRate, fluxLeak };
     const Lanes low = DSP::broadcast (shaperLow), high = DSP::broadcast (shaperHigh);
     auto ballistics = needleBallistics;
     double lastMinGainRatio = minGainRatio.load (std::memory_order_relaxed);
@@ -372,7 +371,7 @@ QLM_KERNEL void PlovexDsp::run (int numSamples, const Sample* const* inputs, Sam
         Lanes mixed[G], out[G];
         for (int g = 0; g < G; ++g)
         {
-            const Lanes wet = outputStage (oversampler.decimate<F, V> (g, O[g]), output, pair[g].output, S[outputLevel]);
+            const Lanes wet = Plovex::outputStage (oversampler.decimate<F, V> (g, O[g]), outputStage, pair[g].output, S[outputLevel]);
             const auto m = mixWithDry (wet, in.dry[g], S[wetAmount], S[powerFade]);
             mixed[g] = m.mixed;
             out[g] = m.out;

@@ -85,7 +85,7 @@ public:
     double getSmoothed (Slot slot) const noexcept { return controls.smoothed[slot]; }
     const DSP::FilterCoefficients& getAmplifierFilter() const noexcept { return amplifierFilter; }
     const DSP::FilterCoefficients& getDcBlocker() const noexcept { return dcBlocker; }
-    const DSP::FilterCoefficients& getOutputFilter() const noexcept { return outputFilter; }
+    const DSP::FilterCoefficients& getOutputFilter() const noexcept { return outputStage.filter; }
     const DSP::FilterCoefficients& getNeedleFilter() const noexcept { return needleBallistics.filter; }
     const double* getShaperCoefficients() const noexcept { return shaperCoefficients; }
     double getShaperLow() const noexcept { return shaperLow; }
@@ -166,7 +166,6 @@ private:
     // Controls.
     std::atomic<bool> powerOn { true };
     double designRate = 44100.0;
-    double inverseSampleRate = 1.0 / 44100.0;
     double attack = 0.5;
     double release = 0.5;
     bool autoFast = false;
@@ -189,8 +188,7 @@ private:
     double shaperLow = 0.0;
     double shaperHigh = 0.0;
     DSP::FilterCoefficients dcBlocker;
-    DSP::FilterCoefficients outputFilter;
-    double fluxLeak = 0.0;
+    Plovex::OutputStageSettings outputStage;
 
     // The model's states, per channel pair.
     PairState<DSP::Lanes> pairs[maxGroups];

@@ -23,8 +23,8 @@ struct OutputState
 struct OutputStageSettings
 {
     DSP::FilterCoefficients filter;
-    double inverseSampleRate;
-    double fluxLeak;
+    double inverseSampleRate = 1.0 / 44100.0;
+    double fluxLeak = 0.0;
 };
 
 inline constexpr double makeupGain = 31.622776601683793; // +30 dB after the output transformer
