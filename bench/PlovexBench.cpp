@@ -14,7 +14,7 @@
 
 #include "BenchMaterial.h"
 #include "MedianCollector.h"
-#include "support/EngineHarness.h"
+#include "EngineHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,7 @@ using QLM::Bench::material;
 struct EngineRig
 {
     EngineRig (double rate, int inputs, bool sidechain)
-        : engine (QLM::Test::makeEngine (rate, inputs, 2,
+        : engine (QLM::Harness::makeEngine (rate, inputs, 2,
                                          { { Parameter::inputGain, 0.85f }, // into compression
                                            { Parameter::ratio, 2.0f },      // 8:1
                                            { Parameter::externalSidechain, sidechain ? 1.0f : 0.0f } },

@@ -10,7 +10,7 @@
 #include "product/PlovexProcessor.h"
 #include "BenchMaterial.h"
 #include "MedianCollector.h"
-#include "support/EngineHarness.h"
+#include "EngineHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,7 +85,7 @@ void processorBenchmark (benchmark::State& state)
 void engineBenchmark (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    auto engine = QLM::Test::makeEngine (rate, 2, 2, { { Parameter::inputGain, 0.85f }, { Parameter::ratio, 2.0f } }, blockSize);
+    auto engine = QLM::Harness::makeEngine (rate, 2, 2, { { Parameter::inputGain, 0.85f }, { Parameter::ratio, 2.0f } }, blockSize);
 
     Material m (blockSize);
     for (auto _ : state)

@@ -304,7 +304,7 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Each parameter's stored value is read once, here, whatever the host's locale. A
     // value that reads as not-a-number leaves the parameter as it is, like a missing
-    // entry; text that is no number at all reads as 0, as it always has.
+    // entry; text that is no number at all reads as 0.
     for (auto entry : restored)
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameterState.getParameter (entry["id"].toString()));

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -151,62 +152,31 @@ juce::ValueTree read (const void* data, int sizeInBytes)
 std::optional<double> readNumber (const juce::String& text)
 {
     const std::string s = text.toStdString();
-    size_t i = 0;
+    const char* p = s.data();
+    const char* const end = p + s.size();
 
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
-        ++i;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+        ++p;
 
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-
-    // The number's extent: digits, a point, digits, then an exponent only when it
-    // has digits of its own. from_chars reads exactly that, in the "C" locale.
-    const size_t start = i;
-    auto digits = [&] { while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i; };
-    digits();
-    const size_t integerEnd = i;
-    if (i < s.size() && s[i] == '.')
-    {
-        ++i;
-        digits();
-    }
-    const bool mantissa = integerEnd > start || i > integerEnd + 1;
-
-    if (! mantissa)
-    {
-        // Only the words for an infinity and not-a-number remain.
-        auto word = juce::String (s.substr (start, 3)).toLowerCase();
-        if (word == "inf")
-            return negative ? -HUGE_VAL : HUGE_VAL;
-        if (word == "nan")
-            return std::nan ("");
+    // from_chars takes no '+' and leaves the sign to its caller; a second sign is no
+    // number. It reads the rest in the "C" locale: digits with an optional point and
+    // an exponent that has digits of its own, or "inf" / "nan" in any case.
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    if (p < end && (*p == '+' || *p == '-'))
         return std::nullopt;
-    }
-
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
-    {
-        size_t e = i + 1;
-        if (e < s.size() && (s[e] == '+' || s[e] == '-'))
-            ++e;
-        if (e < s.size() && s[e] >= '0' && s[e] <= '9')
-        {
-            i = e;
-            digits();
-        }
-    }
 
     double value = 0.0;
-    const auto result = std::from_chars (s.data() + start, s.data() + i, value, std::chars_format::general);
+    const auto [last, error] = std::from_chars (p, end, value, std::chars_format::general);
 
-    if (result.ec == std::errc::result_out_of_range)
+    if (error == std::errc::result_out_of_range)
     {
         // Too large or too small for a double: which one the exponent's sign says.
-        const auto exponent = s.find_first_of ("eE", start);
-        const bool tiny = exponent < i && exponent + 1 < i && s[exponent + 1] == '-';
-        value = tiny ? 0.0 : HUGE_VAL;
+        const char* exponent = std::find_if (p, last, [] (char c) { return c == 'e' || c == 'E'; });
+        value = last - exponent > 1 && exponent[1] == '-' ? 0.0 : HUGE_VAL;
     }
-    else if (result.ec != std::errc())
+    else if (error != std::errc())
     {
         return std::nullopt;
     }

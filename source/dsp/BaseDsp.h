@@ -5,8 +5,6 @@
 
 namespace QLM
 {
-class BaseProcessor;
-
 /** Which channels of the frame's buffer play which role. The buffer carries the
     main input channels first and then the sidechain's; the main output channels
     start at channel 0 of the same buffer. Roles come from the buses, never from
@@ -38,7 +36,7 @@ struct ChannelLayout
 class BaseDsp
 {
 public:
-    explicit BaseDsp (BaseProcessor& owner) : processor (owner) {}
+    BaseDsp() = default;
     virtual ~BaseDsp() = default;
 
     BaseDsp (const BaseDsp&) = delete;
@@ -84,7 +82,6 @@ public:
     int numInputChannels = 0;  // total: main input and sidechain
     int numOutputChannels = 0; // total: main output
     ChannelLayout channels;
-    BaseProcessor& processor;
 
 protected:
     /** Engines call this first in their prepareToPlay; true when they must rebuild. */

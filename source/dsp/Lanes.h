@@ -18,8 +18,4 @@ inline Lanes broadcast (double x) noexcept { return Lanes { x, x }; }
 inline Lanes swapLanes (Lanes v) noexcept { return __builtin_shufflevector (v, v, 1, 0); }
 
 inline Lanes select (LaneMask mask, Lanes ifTrue, Lanes ifFalse) noexcept { return mask ? ifTrue : ifFalse; }
-
-/** Lane-wise min and max with the operand order of std::min / std::max. */
-inline Lanes laneMin (Lanes a, Lanes b) noexcept { return b < a ? b : a; }
-inline Lanes laneMax (Lanes a, Lanes b) noexcept { return a < b ? b : a; }
 } // namespace QLM::DSP

@@ -84,30 +84,15 @@ void Oversampler::design (int newFactor)
     // Folded forms for the sums (the filters are symmetric to the last bit).
     for (int j = 0; j < 16; ++j)
     {
-        phase0Pairs[j] = upsamplerCoefficients[0][j];
-        middlePairs[j] = factor >= 2 ? upsamplerCoefficients[factor / 2][j] : 0.0;
-        sidePairsSum[j] = factor == 4 ? 0.5 * (upsamplerCoefficients[1][j] + upsamplerCoefficients[1][31 - j]) : 0.0;
-        sidePairsDifference[j] = factor == 4 ? 0.5 * (upsamplerCoefficients[1][j] - upsamplerCoefficients[1][31 - j]) : 0.0;
+        phase0Pairs[j] = broadcast (upsamplerCoefficients[0][j]);
+        middlePairs[j] = broadcast (factor >= 2 ? upsamplerCoefficients[factor / 2][j] : 0.0);
+        sidePairsSum[j] = broadcast (factor == 4 ? 0.5 * (upsamplerCoefficients[1][j] + upsamplerCoefficients[1][31 - j]) : 0.0);
+        sidePairsDifference[j] = broadcast (factor == 4 ? 0.5 * (upsamplerCoefficients[1][j] - upsamplerCoefficients[1][31 - j]) : 0.0);
     }
     phase0Centre = upsamplerCoefficients[0][16];
 
     for (int k = 0; k <= maxOrder / 2; ++k)
-        decimatorPairs[k] = k <= n / 2 ? decimatorCoefficients[k] : 0.0;
-
-    const auto spread = [] (double (&quad)[4], const double* pair)
-    {
-        quad[0] = quad[1] = pair[0];
-        quad[2] = quad[3] = pair[1];
-    };
-    for (int q = 0; q < 8; ++q)
-    {
-        spread (phase0Quads[q], phase0Pairs + 2 * q);
-        spread (middleQuads[q], middlePairs + 2 * q);
-        spread (sideSumQuads[q], sidePairsSum + 2 * q);
-        spread (sideDifferenceQuads[q], sidePairsDifference + 2 * q);
-    }
-    for (int q = 0; q < maxOrder / 4; ++q)
-        spread (decimatorQuads[q], decimatorPairs + 2 * q);
+        decimatorPairs[k] = broadcast (k <= n / 2 ? decimatorCoefficients[k] : 0.0);
 }
 
 void Oversampler::clear() noexcept

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Lanes.h"
-#include "WideVectors.h"
+#include "LaneTypes.h"
+
+QLM_LANE_KERNELS_BEGIN
 
 namespace QLM::DSP
 {
@@ -32,35 +33,26 @@ public:
     /** Zeroes both histories and rewinds them. */
     void clear() noexcept;
 
-    /** Interpolation, per base-rate sample: store each group's new input, compute the
-        phases of the groups that need them, then advance once. */
+    /** Interpolation, per base-rate sample: each group's new input x stored, and for
+        the groups that need them its F oversampled values computed (interpolate), then
+        advanceInput once. V is the lane type the sums run on: one tap at a time (Lanes)
+        or two (Quad), with the same result. */
     void pushInput (int group, Lanes x) noexcept
     {
         inputHistory[group][inputPosition] = x;
         inputHistory[group][inputPosition + taps] = x;
     }
 
-    template <int F>
-    void interpolate (int group, Lanes* phases) const noexcept;
-
-#if QLM_HAS_WIDE_VECTORS
-    /** interpolate() and decimate() two taps at a time in wide registers, for callers
-        compiled for wide vectors: bit-identical results (the same partial sums, each
-        built in the same order). */
-    template <int F>
-    QLM_WIDE void interpolateWide (int group, Lanes* phases) const noexcept;
-
-    template <int F>
-    QLM_WIDE Lanes decimateWide (int group, const Lanes* phases) noexcept;
-#endif
+    template <int F, typename V = Lanes>
+    QLM_KERNEL void interpolate (int group, Lanes x, Lanes* phases) noexcept;
 
     void advanceInput() noexcept { inputPosition = inputPosition + 1 == taps ? 0 : inputPosition + 1; }
 
     /** Decimation, per base-rate sample: the sum over the history as it stood before
         this sample, then this sample's F oversampled values stored in time order.
         Call advanceOutput once after every group has been decimated. */
-    template <int F>
-    Lanes decimate (int group, const Lanes* phases) noexcept;
+    template <int F, typename V = Lanes>
+    QLM_KERNEL Lanes decimate (int group, const Lanes* phases) noexcept;
 
     template <int F>
     void advanceOutput() noexcept
@@ -82,21 +74,15 @@ public:
 private:
     // Folded interpolation coefficients. Phase 0 pairs tap j with tap 32 - j; the
     // middle phase (F / 2) pairs j with 31 - j; for F = 4 phases 1 and 3 mirror each
-    // other, so their half sum and half difference use paired samples as well.
-    double phase0Pairs[16] {};
+    // other, so their half sum and half difference use paired samples as well. Each
+    // coefficient is held for both channels of a pair, so that neighbouring taps load
+    // as one wide register.
+    alignas (32) Lanes phase0Pairs[16] {};
+    alignas (32) Lanes middlePairs[16] {};
+    alignas (32) Lanes sidePairsSum[16] {};
+    alignas (32) Lanes sidePairsDifference[16] {};
+    alignas (32) Lanes decimatorPairs[maxOrder / 2 + 1] {};
     double phase0Centre = 0.0;
-    double middlePairs[16] {};
-    double sidePairsSum[16] {};
-    double sidePairsDifference[16] {};
-    double decimatorPairs[maxOrder / 2 + 1] {};
-
-    // The same folded coefficients for the wide kernels, each for two neighbouring
-    // taps and both channels of a pair: { c[j], c[j], c[j + 1], c[j + 1] }.
-    alignas (32) double phase0Quads[8][4] {};
-    alignas (32) double middleQuads[8][4] {};
-    alignas (32) double sideSumQuads[8][4] {};
-    alignas (32) double sideDifferenceQuads[8][4] {};
-    alignas (32) double decimatorQuads[maxOrder / 4][4] {};
 
     template <int F>
     void storeOutput (Lanes* history, const Lanes* phases) const noexcept;
@@ -109,10 +95,12 @@ private:
     alignas (16) Lanes outputHistory[maxOutputGroups][2 * (maxOrder + 1)] {};
 };
 
-template <int F>
-inline void Oversampler::interpolate (int group, Lanes* phases) const noexcept
+template <int F, typename V>
+QLM_KERNEL void Oversampler::interpolate (int group, Lanes x, Lanes* phases) noexcept
 {
-    // h[m] is the value pushed 32 - m samples ago; h[32] is the newest.
+    pushInput (group, x);
+
+    // h[m] is the value pushed 32 - m samples ago; h[32] is the newest, x.
     const Lanes* h = inputHistory[group] + inputPosition + 1;
 
     if constexpr (F == 1)
@@ -120,55 +108,56 @@ inline void Oversampler::interpolate (int group, Lanes* phases) const noexcept
         // Every tap but the centre (exactly 1) is exactly 0: the sum below would be
         // +0 + h[16], which adding +0 gives as well (a -0 becomes +0 either way).
         phases[0] = h[16] + 0.0;
-        return;
     }
-
-    Lanes a0 {}, a1 {}, a2 {}, a3 {};
-    for (int j = 0; j < 16; j += 4)
+    else
     {
-        a0 += phase0Pairs[j] * (h[32 - j] + h[j]);
-        a1 += phase0Pairs[j + 1] * (h[31 - j] + h[j + 1]);
-        a2 += phase0Pairs[j + 2] * (h[30 - j] + h[j + 2]);
-        a3 += phase0Pairs[j + 3] * (h[29 - j] + h[j + 3]);
-    }
-    phases[0] = ((a0 + a1) + (a2 + a3)) + phase0Centre * h[16];
+        // Four partial sums for phase 0, two for each other sum; tap j goes to partial
+        // sum j % 4 (or j % 2), in ascending order of j.
+        constexpr int step = pairsIn<V>;
+        PartialSums<4, V> centre;
+        PartialSums<2, V> middle, sideSum, sideDifference;
 
-    if constexpr (F >= 2)
-    {
-        Lanes m0 {}, m1 {}, s0 {}, s1 {}, d0 {}, d1 {};
-        for (int j = 0; j < 16; j += 2)
+        for (int j = 0; j < 16; j += 4)
         {
-            const Lanes sum0 = h[32 - j] + h[1 + j];
-            const Lanes sum1 = h[31 - j] + h[2 + j];
-            m0 += middlePairs[j] * sum0;
-            m1 += middlePairs[j + 1] * sum1;
-
-            if constexpr (F == 4)
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; k += step)
             {
-                s0 += sidePairsSum[j] * sum0;
-                s1 += sidePairsSum[j + 1] * sum1;
-                d0 += sidePairsDifference[j] * (h[32 - j] - h[1 + j]);
-                d1 += sidePairsDifference[j + 1] * (h[31 - j] - h[2 + j]);
+                const int t = j + k;
+                const V upper = t == 0 ? descendingFrom<V> (x, h + 31) : loadDescending<V> (h + 32 - t); // h[32 - t] ...
+                centre.add (k, load<V> (phase0Pairs + t) * (upper + load<V> (h + t)));
+
+                if constexpr (F >= 2)
+                {
+                    const V lower = load<V> (h + 1 + t);                // h[1 + t] ...
+                    const V sum = upper + lower;
+                    middle.add (k % 2, load<V> (middlePairs + t) * sum);
+                    if constexpr (F == 4)
+                    {
+                        sideSum.add (k % 2, load<V> (sidePairsSum + t) * sum);
+                        sideDifference.add (k % 2, load<V> (sidePairsDifference + t) * (upper - lower));
+                    }
+                }
             }
         }
+        phases[0] = centre.total() + phase0Centre * h[16];
 
         if constexpr (F == 2)
         {
-            phases[1] = m0 + m1;
+            phases[1] = middle.total();
         }
         else
         {
-            const Lanes halfSum = s0 + s1;
-            const Lanes halfDifference = d0 + d1;
+            const Lanes halfSum = sideSum.total();
+            const Lanes halfDifference = sideDifference.total();
             phases[1] = halfSum + halfDifference;
-            phases[2] = m0 + m1;
+            phases[2] = middle.total();
             phases[3] = halfSum - halfDifference;
         }
     }
 }
 
-template <int F>
-inline Lanes Oversampler::decimate (int group, const Lanes* phases) noexcept
+template <int F, typename V>
+QLM_KERNEL Lanes Oversampler::decimate (int group, const Lanes* phases) noexcept
 {
     constexpr int n = 32 * F;
     Lanes* history = outputHistory[group];
@@ -177,24 +166,36 @@ inline Lanes Oversampler::decimate (int group, const Lanes* phases) noexcept
     // the value pushed n - m pushes ago. With symmetric taps the sum over the history
     // is the plain dot product of the taps with this window.
     const Lanes* w = history + outputPosition + 1;
+    Lanes sum;
 
     if constexpr (F == 1)
     {
         // A pure delay, as in interpolate().
-        const Lanes delayed = w[n / 2] + 0.0;
-        storeOutput<F> (history, phases);
-        return delayed;
+        sum = w[n / 2] + 0.0;
     }
-
-    Lanes a0 {}, a1 {}, a2 {}, a3 {};
-    for (int m = 0; m < n / 2; m += 4)
+    else
     {
-        a0 += decimatorPairs[m] * (w[m] + w[n - m]);
-        a1 += decimatorPairs[m + 1] * (w[m + 1] + w[n - m - 1]);
-        a2 += decimatorPairs[m + 2] * (w[m + 2] + w[n - m - 2]);
-        a3 += decimatorPairs[m + 3] * (w[m + 3] + w[n - m - 3]);
+        // Four partial sums; tap m goes to partial sum m % 4, in ascending order of m.
+        // The previous sample's F values, w[n - F] .. w[n - 1], were stored just now.
+        constexpr int step = pairsIn<V>;
+        constexpr int recent = F == 4 ? 8 : 4;
+        PartialSums<4, V> partials;
+
+        const auto addTaps = [&] (int m, bool justStored)
+        {
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; k += step)
+            {
+                const int t = m + k;
+                partials.add (k, load<V> (decimatorPairs + t) * (load<V> (w + t) + loadDescending<V> (w + n - t, justStored)));
+            }
+        };
+        for (int m = 0; m < recent; m += 4)
+            addTaps (m, true);
+        for (int m = recent; m < n / 2; m += 4)
+            addTaps (m, false);
+        sum = partials.total() + decimatorPairs[n / 2] * w[n / 2];
     }
-    const Lanes sum = ((a0 + a1) + (a2 + a3)) + decimatorPairs[n / 2] * w[n / 2];
 
     storeOutput<F> (history, phases);
     return sum;
@@ -212,90 +213,6 @@ inline void Oversampler::storeOutput (Lanes* history, const Lanes* phases) const
         p = p + 1 == n + 1 ? 0 : p + 1;
     }
 }
-
-#if QLM_HAS_WIDE_VECTORS
-template <int F>
-QLM_WIDE void Oversampler::interpolateWide (int group, Lanes* phases) const noexcept
-{
-    if constexpr (F == 1)
-    {
-        interpolate<1> (group, phases);
-        return;
-    }
-
-    const Lanes* h = inputHistory[group] + inputPosition + 1;
-
-    // Lanes of a01: the partial sums a0 and a1 of interpolate(); a23: a2 and a3;
-    // m, s and d: m0 m1, s0 s1 and d0 d1.
-    Quad a01 {}, a23 {}, m {}, s {}, d {};
-    for (int j = 0; j < 16; j += 2)
-    {
-        // h[32] was stored just now as one pair: it is read back as one pair too, so
-        // that the store forwards to the load.
-        const Quad upper = j == 0 ? join (h[32], h[31]) : loadQuadReversed (h + 31 - j); // h[32 - j], h[31 - j]
-        const Quad pair0 = upper + loadQuad (h + j);       // + h[j], h[j + 1]
-        if (j % 4 == 0)
-            a01 += loadQuad (phase0Quads[j / 2]) * pair0;
-        else
-            a23 += loadQuad (phase0Quads[j / 2]) * pair0;
-
-        if constexpr (F >= 2)
-        {
-            const Quad lower = loadQuad (h + 1 + j);       // h[1 + j], h[2 + j]
-            const Quad sum = upper + lower;
-            m += loadQuad (middleQuads[j / 2]) * sum;
-            if constexpr (F == 4)
-            {
-                s += loadQuad (sideSumQuads[j / 2]) * sum;
-                d += loadQuad (sideDifferenceQuads[j / 2]) * (upper - lower);
-            }
-        }
-    }
-    phases[0] = (foldHalves (a01) + foldHalves (a23)) + phase0Centre * h[16];
-
-    if constexpr (F == 2)
-    {
-        phases[1] = foldHalves (m);
-    }
-    else if constexpr (F == 4)
-    {
-        const Lanes halfSum = foldHalves (s);
-        const Lanes halfDifference = foldHalves (d);
-        phases[1] = halfSum + halfDifference;
-        phases[2] = foldHalves (m);
-        phases[3] = halfSum - halfDifference;
-    }
-}
-
-template <int F>
-QLM_WIDE Lanes Oversampler::decimateWide (int group, const Lanes* phases) noexcept
-{
-    if constexpr (F == 1)
-        return decimate<1> (group, phases);
-
-    constexpr int n = 32 * F;
-    Lanes* history = outputHistory[group];
-    const Lanes* w = history + outputPosition + 1;
-
-    // Lanes of a01: the partial sums a0 and a1 of decimate(); a23: a2 and a3.
-    // The previous sample's F values, w[n - F] .. w[n - 1], were stored one pair at a
-    // time: the first terms read them back one pair at a time.
-    constexpr int recent = F == 4 ? 8 : 4;
-    Quad a01 {}, a23 {};
-    for (int m = 0; m < recent; m += 4)
-    {
-        a01 += loadQuad (decimatorQuads[m / 2]) * (loadQuad (w + m) + join (w[n - m], w[n - m - 1]));
-        a23 += loadQuad (decimatorQuads[m / 2 + 1]) * (loadQuad (w + m + 2) + join (w[n - m - 2], w[n - m - 3]));
-    }
-    for (int m = recent; m < n / 2; m += 4)
-    {
-        a01 += loadQuad (decimatorQuads[m / 2]) * (loadQuad (w + m) + loadQuadReversed (w + n - m - 1));
-        a23 += loadQuad (decimatorQuads[m / 2 + 1]) * (loadQuad (w + m + 2) + loadQuadReversed (w + n - m - 3));
-    }
-    const Lanes sum = (foldHalves (a01) + foldHalves (a23)) + decimatorPairs[n / 2] * w[n / 2];
-
-    storeOutput<F> (history, phases);
-    return sum;
-}
-#endif
 } // namespace QLM::DSP
+
+QLM_LANE_KERNELS_END

@@ -238,8 +238,8 @@ PluginInfo BaseEditor::pluginInfo() const
     info.buildNumber = QLM_BUILD_NUMBER;
     info.wrapperType = (int) processor.wrapperType;
     info.operatingSystem = PluginInfo::operatingSystemDescription();
-    info.processorModel = PluginInfo::processorModelName();
-    info.processorVendor = PluginInfo::processorVendorName();
+    info.processorModel = juce::SystemStats::getCpuModel();
+    info.processorVendor = juce::SystemStats::getCpuVendor();
     info.hostDescription = juce::PluginHostType().getHostDescription();
     info.lastNumInputChannels = processor.lastNumInputChannels.load();
     info.lastNumOutputChannels = processor.lastNumOutputChannels.load();

@@ -1,12 +1,7 @@
 #include "PluginInfo.h"
 
 #include <cmath>
-#include <cstring>
 #include <sys/utsname.h>
-
-#if defined(__x86_64__) || defined(__i386__)
-  #include <cpuid.h>
-#endif
 
 namespace QLM
 {
@@ -66,32 +61,5 @@ juce::String PluginInfo::operatingSystemDescription()
         name << " " << system.release;
 
     return name;
-}
-
-juce::String PluginInfo::processorModelName()
-{
-    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/cpuinfo").loadFileAsString()))
-        if (line.upToFirstOccurrenceOf (":", false, false).trim() == "model name")
-            return line.fromFirstOccurrenceOf (":", false, false).trim();
-
-    return {};
-}
-
-juce::String PluginInfo::processorVendorName()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned int highest = 0, ebx = 0, ecx = 0, edx = 0;
-
-    if (__get_cpuid (0, &highest, &ebx, &ecx, &edx) == 0)
-        return {};
-
-    char vendor[13] {};
-    std::memcpy (vendor, &ebx, 4);
-    std::memcpy (vendor + 4, &edx, 4);
-    std::memcpy (vendor + 8, &ecx, 4);
-    return juce::String (vendor); // up to the first zero character
-#else
-    return {};
-#endif
 }
 } // namespace QLM

@@ -11,8 +11,8 @@ struct PluginInfo
     juce::String name, version, buildNumber;
     int wrapperType = 0;          // juce::AudioProcessor::WrapperType as a number
     juce::String operatingSystem; // the system's name and version
-    juce::String processorModel;
-    juce::String processorVendor;
+    juce::String processorModel;  // juce::SystemStats::getCpuModel()
+    juce::String processorVendor; // juce::SystemStats::getCpuVendor()
     juce::String hostDescription; // empty or "Unknown" when the host is not recognised
     int lastNumInputChannels = 0, lastNumOutputChannels = 0, lastBlockSize = 0;
     double lastSampleRate = 0.0;
@@ -27,13 +27,5 @@ struct PluginInfo
     /** This machine's operating system: its pretty name (from /etc/os-release) and the
         kernel's release, e.g. "Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64". */
     static juce::String operatingSystemDescription();
-
-    /** The processor's model name as the system reports it ("model name" in
-        /proc/cpuinfo); empty when there is none. */
-    static juce::String processorModelName();
-
-    /** The 12-character vendor identification of the processor's identification
-        instruction (x86 only; empty elsewhere). */
-    static juce::String processorVendorName();
 };
 } // namespace QLM

@@ -1,6 +1,6 @@
 #include "PlovexParameterText.h"
 
-#include "PlovexTables.h"
+#include "../engine/PlovexTables.h"
 
 #include <algorithm>
 #include <cmath>

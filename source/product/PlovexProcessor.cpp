@@ -1,6 +1,6 @@
 #include "PlovexProcessor.h"
 
-#include "PlovexDsp.h"
+#include "../engine/PlovexDsp.h"
 #include "PlovexEditor.h"
 #include "PlovexParameterText.h"
 #include "PlovexParameters.h"
@@ -39,7 +39,7 @@ PlovexProcessor::PlovexProcessor()
                          .withOutput ("Output", stereo(), true)
                          .withInput ("Sidechain", stereo(), true))
 {
-    dsp = new PlovexDsp (*this);
+    dsp = new PlovexDsp();
     // The latency never changes: hosts that read it once, when they insert the
     // plug-in and before any preparation, must already see it.
     setLatencySamples (dsp->latency);

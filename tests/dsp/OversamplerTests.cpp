@@ -92,8 +92,7 @@ TEST (Oversampler, FactorOneDelaysEverySampleUnchanged)
     {
         pushed[s] = s % 7 == 3 ? -0.0 : std::sin (0.37 * s) * std::exp (0.05 * (s % 40));
         Lanes phases[1];
-        o->pushInput (0, Lanes { pushed[s], -pushed[s] });
-        o->interpolate<1> (0, phases);
+        o->interpolate<1> (0, Lanes { pushed[s], -pushed[s] }, phases);
         o->advanceInput();
         const Lanes y = o->decimate<1> (0, phases);
         o->advanceOutput<1>();
@@ -121,12 +120,12 @@ TEST (Oversampler, InterpolatorAndDecimatorDelayByThirtyTwo)
         for (int s = 0; s < 100; ++s)
         {
             Lanes phases[4];
-            o->pushInput (0, broadcast (s == 0 ? 1.0 : 0.0));
+            const Lanes x = broadcast (s == 0 ? 1.0 : 0.0);
             switch (f)
             {
-                case 4: o->interpolate<4> (0, phases); break;
-                case 2: o->interpolate<2> (0, phases); break;
-                default: o->interpolate<1> (0, phases); break;
+                case 4: o->interpolate<4> (0, x, phases); break;
+                case 2: o->interpolate<2> (0, x, phases); break;
+                default: o->interpolate<1> (0, x, phases); break;
             }
             o->advanceInput();
 

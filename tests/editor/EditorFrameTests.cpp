@@ -266,8 +266,7 @@ TEST_F (Window, AboutPanelComesForwardOverTheControlsAndGoesBackWhenClicked)
     auto& e = open();
     EXPECT_EQ (stackingOf (e.about), 0) << "it starts behind everything";
 
-    // The panel covers the picture area; the old about area at (115, 105) now
-    // lies under the input knob.
+    // A click on the logo brings the panel forward over the picture area.
     mouse->click (e, { 1200, 40 });
     EXPECT_TRUE (aboutInFront());
 

@@ -189,7 +189,7 @@ EditorFixture::EditorFixture (bool ownEngine)
         return;
 
     delete processor->dsp;
-    engine = new MeterEngine (*processor);
+    engine = new MeterEngine();
     processor->dsp = engine;
 }
 

@@ -30,7 +30,7 @@ bool runMessagesUntil (const std::function<bool()>& condition, int milliseconds 
 class MeterEngine final : public BaseDsp
 {
 public:
-    explicit MeterEngine (BaseProcessor& owner) : BaseDsp (owner) { latency = 32; }
+    MeterEngine() { latency = 32; }
 
     void prepareToPlay (double rate, int block, const ChannelLayout& layout) override { storePreparation (rate, block, layout); }
     void releaseResources() override {}

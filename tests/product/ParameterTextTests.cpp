@@ -1,7 +1,7 @@
 #include "product/PlovexParameterText.h"
 #include "product/PlovexParameters.h"
 #include "product/PlovexProcessor.h"
-#include "product/PlovexTables.h"
+#include "engine/PlovexTables.h"
 
 #include <gtest/gtest.h>
 

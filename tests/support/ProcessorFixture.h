@@ -13,7 +13,7 @@ struct RecordingProcessor
     explicit RecordingProcessor (int latency = 32)
     {
         delete processor->dsp;
-        engine = new RecordingDsp (*processor, latency);
+        engine = new RecordingDsp (latency);
         processor->dsp = engine;
     }
 

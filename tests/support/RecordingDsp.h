@@ -12,7 +12,7 @@ namespace QLM::Test
 class RecordingDsp final : public BaseDsp
 {
 public:
-    explicit RecordingDsp (BaseProcessor& owner, int reportedLatency = 32) : BaseDsp (owner)
+    explicit RecordingDsp (int reportedLatency = 32)
     {
         latency = reportedLatency;
         changes.reserve (4096);

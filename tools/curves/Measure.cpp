@@ -1,6 +1,6 @@
 #include "Measure.h"
 
-#include "support/EngineHarness.h"
+#include "EngineHarness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ class Rig
 {
 public:
     explicit Rig (const Settings& s)
-        : engine (Test::makeEngine (sampleRate, 2, 2,
+        : engine (Harness::makeEngine (sampleRate, 2, 2,
                                     { { Parameter::ratio, (float) s.ratio },
                                       { Parameter::inputGain, (float) s.inputKnob },
                                       { Parameter::outputGain, (float) s.outputKnob },

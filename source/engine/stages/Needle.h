@@ -1,12 +1,30 @@
 #pragma once
 
-#include "../dsp/FilterDesign.h"
+#include "../../dsp/FilterDesign.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace QLM::Plovex
 {
+/** What the needle shows: the "Meter Mode" choices, in their order. */
+enum MeterSource : int
+{
+    inputMeter,
+    gainReductionMeter,
+    outputMeter
+};
+
+/** What the needle is driven by in one sample: the input level, the gain-reduction
+    reading (0.7 at rest, falling in proportion to the deepest gain ratio) or the output
+    level. */
+inline double needleReading (MeterSource source, double inputLevel, double gainRatio, double outputLevel) noexcept
+{
+    if (source == gainReductionMeter)
+        return std::min (1.0, 0.7 * gainRatio);
+    return source == inputMeter ? inputLevel : outputLevel;
+}
+
 /** The VU needle's ballistics: the rectified meter source through a 2 Hz,
     Q 0.45 low-pass, the way a moving coil with its damping follows a signal.
     It rises to 63 % in about 184 ms and to 99 % in about 650 ms without

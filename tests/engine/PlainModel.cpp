@@ -2,8 +2,8 @@
 
 #include "dsp/ChebyWaveshaper.h"
 #include "dsp/Oversampler.h"
-#include "product/PlovexControls.h"
-#include "product/PlovexFetAmpTable.h"
+#include "engine/PlovexControls.h"
+#include "engine/PlovexFetAmpTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "product/PlovexFetAmpTable.h"
+#include "engine/PlovexFetAmpTable.h"
 
 #include <gtest/gtest.h>
 

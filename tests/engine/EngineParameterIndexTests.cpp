@@ -1,7 +1,7 @@
 // What the engine does with a parameter change it cannot use: an index outside its
 // twelve parameters, or a value that is not finite. Nothing it steers may move.
 
-#include "support/EngineHarness.h"
+#include "EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 #include <limits>
 
 using namespace QLM;
-using namespace QLM::Test;
+using namespace QLM::Harness;
 
 namespace
 {
 constexpr PlovexDsp::Slot allSlots[] = {
-    PlovexDsp::power,          PlovexDsp::inputGain,    PlovexDsp::sidechainB0,    PlovexDsp::sidechainB1,
-    PlovexDsp::sidechainA1,    PlovexDsp::sidechainB2,  PlovexDsp::sidechainA2,    PlovexDsp::ratioSend,
+    PlovexDsp::powerFade,          PlovexDsp::inputLevel,    PlovexDsp::keyHighPassB0,    PlovexDsp::keyHighPassB1,
+    PlovexDsp::keyHighPassA1,    PlovexDsp::keyHighPassB2,  PlovexDsp::keyHighPassA2,    PlovexDsp::ratioSend,
     PlovexDsp::ratioBias,      PlovexDsp::attackRate,   PlovexDsp::autoAttackRate, PlovexDsp::releaseRate,
-    PlovexDsp::autoReleaseRate, PlovexDsp::outputGain,  PlovexDsp::link,           PlovexDsp::externalKey,
-    PlovexDsp::mix
+    PlovexDsp::autoReleaseRate, PlovexDsp::outputLevel,  PlovexDsp::linkAmount,           PlovexDsp::keyAmount,
+    PlovexDsp::wetAmount
 };
 static_assert (std::size (allSlots) == PlovexDsp::smoothedCount, "every slot is listed");
 
@@ -80,6 +80,6 @@ TEST (EngineParameterIndex, UsableChangesStillArriveAfterUnusableOnes)
 
     engine->parameterChanged (Parameter::power, 0.0f);
     engine->parameterChanged (Parameter::mix, 0.25f);
-    EXPECT_EQ (engine->getTarget (PlovexDsp::power), 0.0);
-    EXPECT_EQ (engine->getTarget (PlovexDsp::mix), 0.25);
+    EXPECT_EQ (engine->getTarget (PlovexDsp::powerFade), 0.0);
+    EXPECT_EQ (engine->getTarget (PlovexDsp::wetAmount), 0.25);
 }

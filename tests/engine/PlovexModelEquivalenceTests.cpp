@@ -1,14 +1,15 @@
 // The engine against the plainly written model: the same output up to the order of
 // floating-point sums, for every layout, rate and mode, through parameter changes.
 
-#include "support/EngineHarness.h"
+#include "EngineHarness.h"
 #include "PlainModel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-using namespace QLM::Test;
+using namespace QLM::Harness;
+using QLM::Test::PlainModel;
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The engine's behaviour at its edges: latency, gain structure, switches, meters,
 // layouts, preparation and bad input.
 
-#include "support/EngineHarness.h"
+#include "EngineHarness.h"
 
 #include "dsp/FilterDesign.h"
 
@@ -12,7 +12,7 @@
 #include <limits>
 
 using namespace QLM;
-using namespace QLM::Test;
+using namespace QLM::Harness;
 
 namespace
 {
@@ -33,7 +33,7 @@ bool allFinite (const Channels& c)
 
 TEST (PlovexDsp, LatencyIsThirtyTwoAtEveryRate)
 {
-    PlovexDsp engine (noOwner());
+    PlovexDsp engine;
     EXPECT_EQ (engine.latency, 32);
     for (const double rate : rates)
     {
@@ -157,8 +157,8 @@ TEST (PlovexDsp, PowerOffGlidesToTheDryPathInFiftyMilliseconds)
     auto engine = makeEngine (48000, 1, 1, { { Parameter::inputGain, 1.0f } });
     engine->parameterChanged (Parameter::power, 0.0f);
     render (*engine, { std::vector<double> (2400, 0.0) }); // 50 ms
-    EXPECT_NEAR (engine->getSmoothed (PlovexDsp::power), std::exp (-1.0), 1e-4);
-    EXPECT_EQ (engine->getTarget (PlovexDsp::power), 0.0);
+    EXPECT_NEAR (engine->getSmoothed (PlovexDsp::powerFade), std::exp (-1.0), 1e-4);
+    EXPECT_EQ (engine->getTarget (PlovexDsp::powerFade), 0.0);
 }
 
 TEST (PlovexDsp, NoGainReductionAtRatioOneOrWithLinkedInvertedChannels)
@@ -257,10 +257,10 @@ TEST (PlovexDsp, SidechainHighPassDesignsAtTheOversampledRate)
     {
         auto engine = makeEngine (c.rate, 2, 2, { { Parameter::sidechainHighpass, (float) c.value } });
         const auto expected = DSP::firstOrderHighPass (c.hertz, c.rate * engine->getOversampling());
-        EXPECT_DOUBLE_EQ (engine->getSmoothed (PlovexDsp::sidechainB0), expected.b0);
-        EXPECT_DOUBLE_EQ (engine->getSmoothed (PlovexDsp::sidechainA1), expected.a1);
-        EXPECT_EQ (engine->getSmoothed (PlovexDsp::sidechainB2), 0.0);
-        EXPECT_EQ (engine->getSmoothed (PlovexDsp::sidechainA2), 0.0);
+        EXPECT_DOUBLE_EQ (engine->getSmoothed (PlovexDsp::keyHighPassB0), expected.b0);
+        EXPECT_DOUBLE_EQ (engine->getSmoothed (PlovexDsp::keyHighPassA1), expected.a1);
+        EXPECT_EQ (engine->getSmoothed (PlovexDsp::keyHighPassB2), 0.0);
+        EXPECT_EQ (engine->getSmoothed (PlovexDsp::keyHighPassA2), 0.0);
     }
 }
 
@@ -270,9 +270,9 @@ TEST (PlovexDsp, SwitchThresholds)
     engine->parameterChanged (Parameter::link, 0.5f);
     engine->parameterChanged (Parameter::power, 0.5f);
     engine->parameterChanged (Parameter::externalSidechain, 0.5f);
-    EXPECT_EQ (engine->getTarget (PlovexDsp::link), 1.0);
-    EXPECT_EQ (engine->getTarget (PlovexDsp::power), 0.0);
-    EXPECT_EQ (engine->getTarget (PlovexDsp::externalKey), 0.0);
+    EXPECT_EQ (engine->getTarget (PlovexDsp::linkAmount), 1.0);
+    EXPECT_EQ (engine->getTarget (PlovexDsp::powerFade), 0.0);
+    EXPECT_EQ (engine->getTarget (PlovexDsp::keyAmount), 0.0);
 
     const double attackBefore = engine->getTarget (PlovexDsp::attackRate);
     const double releaseBefore = engine->getTarget (PlovexDsp::releaseRate);
@@ -285,7 +285,7 @@ TEST (PlovexDsp, SwitchThresholds)
     EXPECT_EQ (engine->getTarget (PlovexDsp::releaseRate), releaseBefore);
 
     engine->parameterChanged (Parameter::inputGain, 0.0f);
-    EXPECT_EQ (engine->getTarget (PlovexDsp::inputGain), 0.0);
+    EXPECT_EQ (engine->getTarget (PlovexDsp::inputLevel), 0.0);
     engine->parameterChanged (Parameter::ratio, 4.9f); // truncated: 20:1
     EXPECT_NEAR (engine->getTarget (PlovexDsp::ratioSend), 0.25394575143687975, 1e-15);
     engine->parameterChanged (42, 1.0f); // ignored
@@ -296,21 +296,21 @@ TEST (PlovexDsp, NewRateRestoresDefaultsTakesTheFirstValuesAtOnceThenGlides)
 {
     auto engine = makeEngine (44100, 2, 2, { { Parameter::inputGain, 1.0f }, { Parameter::ratio, 0.0f }, { Parameter::mix, 0.3f } });
     engine->prepareToPlay (96000, 512, { 2, 0, 2 });
-    EXPECT_NEAR (engine->getSmoothed (PlovexDsp::inputGain), 0.06287818820782809, 1e-15);
+    EXPECT_NEAR (engine->getSmoothed (PlovexDsp::inputLevel), 0.06287818820782809, 1e-15);
     EXPECT_NEAR (engine->getSmoothed (PlovexDsp::ratioSend), 0.09507818663645744, 1e-15);
-    EXPECT_EQ (engine->getSmoothed (PlovexDsp::mix), 1.0);
+    EXPECT_EQ (engine->getSmoothed (PlovexDsp::wetAmount), 1.0);
 
     // What the frame re-sends before the first block is in force from its first sample...
     engine->parameterChanged (Parameter::mix, 0.0f);
     engine->parameterChanged (Parameter::inputGain, 1.0f);
     render (*engine, { std::vector<double> (1, 0.0), std::vector<double> (1, 0.0) });
-    EXPECT_EQ (engine->getSmoothed (PlovexDsp::mix), 0.0);
-    EXPECT_EQ (engine->getSmoothed (PlovexDsp::inputGain), 1.0);
+    EXPECT_EQ (engine->getSmoothed (PlovexDsp::wetAmount), 0.0);
+    EXPECT_EQ (engine->getSmoothed (PlovexDsp::inputLevel), 1.0);
 
     // ... and later changes glide with the 50 ms time constant.
     engine->parameterChanged (Parameter::mix, 1.0f);
     render (*engine, { std::vector<double> (4800, 0.0), std::vector<double> (4800, 0.0) }); // 50 ms
-    EXPECT_NEAR (engine->getSmoothed (PlovexDsp::mix), 1.0 - std::exp (-1.0), 1e-4);
+    EXPECT_NEAR (engine->getSmoothed (PlovexDsp::wetAmount), 1.0 - std::exp (-1.0), 1e-4);
 }
 
 TEST (PlovexDsp, RepeatedPreparationStartsFromSilence)

@@ -3,12 +3,13 @@
 #include "../dsp/BaseDsp.h"
 #include "../dsp/CircularBuffer.h"
 #include "../dsp/FilterDesign.h"
-#include "../dsp/Lanes.h"
+#include "../dsp/LaneTypes.h"
 #include "../dsp/Oversampler.h"
 #include "../dsp/SmoothedControls.h"
-#include "../dsp/WideVectors.h"
-#include "PlovexParameters.h"
-#include "PlovexNeedle.h"
+#include "ChannelRoutes.h"
+#include "stages/Amplifier.h"
+#include "stages/Needle.h"
+#include "stages/OutputStage.h"
 
 #include <atomic>
 
@@ -25,10 +26,8 @@ namespace QLM
     stays sample-aligned.
 
     Processed channels travel in pairs (DSP::Lanes); a mono channel rides with a
-    silent partner. At most four channels are processed. Channel roles come from
-    the buses: the main input channels are processed, the sidechain bus is the only
-    external key, a mono input feeds every output and a stereo pair played into a
-    mono output gives the mean of the two processed channels.
+    silent partner. Which channels play which role is Plovex::ChannelRoutes'. The
+    stages of the sample loop live in stages/, one header each.
 
     After every preparation the model starts from its rest state for silence; after
     one that rebuilds it, the parameter values that reach the first processed block
@@ -36,35 +35,35 @@ namespace QLM
 class PlovexDsp final : public BaseDsp
 {
 public:
-    static constexpr int maxChannels = 8;
-    static constexpr int maxProcessedChannels = 4;
+    static constexpr int maxChannels = Plovex::ChannelRoutes::maxChannels;
+    static constexpr int maxProcessedChannels = Plovex::ChannelRoutes::maxProcessedChannels;
     static constexpr int maxGroups = maxProcessedChannels / 2;
-    static constexpr int dryDelayLength = 32;
     static constexpr int smoothedCount = 17;
 
-    /** The smoothed control slots, in the order of their storage. */
+    /** The smoothed control slots: the values the sample loop reads, each gliding
+        toward the target the parameters set, in the order of their storage. */
     enum Slot
     {
-        power,
-        inputGain,
-        sidechainB0,
-        sidechainB1,
-        sidechainA1,
-        sidechainB2,
-        sidechainA2,
-        ratioSend,
-        ratioBias,
-        attackRate,
-        autoAttackRate,
-        releaseRate,
-        autoReleaseRate,
-        outputGain,
-        link,
-        externalKey,
-        mix
+        powerFade,       // 1 with Power on, 0 off: the crossfade from dry to processed
+        inputLevel,      // linear input gain
+        keyHighPassB0,   // the sidechain high-pass, first order
+        keyHighPassB1,
+        keyHighPassA1,
+        keyHighPassB2,   // always 0
+        keyHighPassA2,   // always 0
+        ratioSend,       // fraction of the detector signal fed to the rectifiers
+        ratioBias,       // the rectifiers' bias
+        attackRate,      // charge coefficient of the main control voltage
+        autoAttackRate,  // charge coefficient of the Auto Fast voltage
+        releaseRate,     // discharge coefficient of the main control voltage
+        autoReleaseRate, // discharge coefficient of the Auto Fast voltage
+        outputLevel,     // linear output gain
+        linkAmount,      // 1 with Link on: how far each detector hears the mean of all
+        keyAmount,       // 1 with External Sidechain on: how far each detector hears its key
+        wetAmount        // the mix: 0 dry .. 1 processed
     };
 
-    explicit PlovexDsp (BaseProcessor& owner);
+    PlovexDsp();
     ~PlovexDsp() override;
 
     void prepareToPlay (double newSampleRate, int samplesPerBlock, const ChannelLayout& layout) override;
@@ -74,6 +73,8 @@ public:
     void processDouble (int numSamples, const double* const* inputs, double* const* outputs) override;
     void processBypassedFloat (int numSamples, const float* const* inputs, float* const* outputs) override;
     void processBypassedDouble (int numSamples, const double* const* inputs, double* const* outputs) override;
+
+    /** The needle's position for the window's timer; read on any thread. */
     double getMeterValue (int index) override;
     double getHostMeterValue (int index) override;
 
@@ -84,13 +85,13 @@ public:
     double getSmoothed (Slot slot) const noexcept { return controls.smoothed[slot]; }
     const DSP::FilterCoefficients& getAmplifierFilter() const noexcept { return amplifierFilter; }
     const DSP::FilterCoefficients& getDcBlocker() const noexcept { return dcBlocker; }
-    const DSP::FilterCoefficients& getOutputFilter() const noexcept { return outputFilter; }
+    const DSP::FilterCoefficients& getOutputFilter() const noexcept { return outputStage.filter; }
     const DSP::FilterCoefficients& getNeedleFilter() const noexcept { return needleBallistics.filter; }
     const double* getShaperCoefficients() const noexcept { return shaperCoefficients; }
     double getShaperLow() const noexcept { return shaperLow; }
     double getShaperHigh() const noexcept { return shaperHigh; }
-    double getControlVoltage (int channel) const noexcept { return DSP::lane (controlVoltage[channel / 2], channel % 2); }
-    double getAutoControlVoltage (int channel) const noexcept { return DSP::lane (autoControlVoltage[channel / 2], channel % 2); }
+    double getControlVoltage (int channel) const noexcept { return DSP::lane (pairs[channel / 2].voltage, channel % 2); }
+    double getAutoControlVoltage (int channel) const noexcept { return DSP::lane (pairs[channel / 2].autoVoltage, channel % 2); }
     double getNeedle() const noexcept { return needle.load (std::memory_order_relaxed); }
 
     /** The wide-vector kernels run where the machine has them; both kinds compute the
@@ -99,12 +100,36 @@ public:
     bool usesWideKernels() const noexcept { return wideKernels; }
 
 private:
+    /** The states one channel pair carries from sample to sample. V holds the control
+        voltages: Lanes in the plain kernels, a Quad (once per rectifier path) in the
+        wide ones. */
+    template <typename V>
+    struct PairState
+    {
+        Plovex::AmplifierState amplifier, keyAmplifier;
+        DSP::Lanes keyHighPass {};
+        V voltage {}, autoVoltage {};
+        DSP::Lanes dcBlocker {};
+        Plovex::OutputState output;
+    };
+
+    /** Decisions for a whole block that change no output sample. */
+    struct BlockPlan
+    {
+        bool gliding;         // some control has not reached its target
+        bool autoVoltageIdle; // Auto Fast off and settled: its voltage stays exactly 0
+        bool fullLink;        // the link settled at exactly 1
+        bool fullKey;         // the external key settled at exactly 1
+        Plovex::MeterSource needleSource; // only the meter the needle shows is measured
+    };
+
     template <typename Sample>
     void process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
-    // run() is the sample loop; runPlain() and runWide() compile it for plain SSE2 and
-    // for wide vectors, and runChosen() picks the one this engine uses.
-    template <int F, int G, bool Key, bool Wide, typename Sample>
+    // run() is the sample loop, for F phases, G channel pairs, with or without the
+    // external key's amplifier, on lane type V; runPlain() and runWide() compile it
+    // for plain SSE2 and for wide vectors, and runChosen() picks the one this engine uses.
+    template <int F, int G, bool Key, typename V, typename Sample>
     void run (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
     template <int F, int G, bool Key, typename Sample>
@@ -118,19 +143,19 @@ private:
     template <int F, int G, bool Key, typename Sample>
     void runChosen (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
-    void runWithoutChannels (int numSamples) noexcept;
-
-    template <typename Sample>
-    void delayExtraChannels (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
-
-    template <typename Sample>
-    void writeOutputs (Sample* const* outputs, int s, const double* values) const noexcept;
-
-    template <typename Sample>
-    void clearOutputs (int numSamples, Sample* const* outputs) const noexcept;
-
     template <typename Sample>
     void processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+
+    template <int G>
+    BlockPlan planBlock() const noexcept;
+
+    template <typename V>
+    PairState<V> loadPair (int group) const noexcept;
+
+    template <typename V>
+    void storePair (int group, const PairState<V>& state) noexcept;
+
+    void runWithoutChannels (int numSamples) noexcept;
 
     void setDefaults();
     void updateTimeConstants() noexcept;
@@ -138,69 +163,41 @@ private:
     void resetChannelStates() noexcept;
     void settleToRest() noexcept;
 
-    // The model's fixed values.
-    static constexpr double idleGain = 8.511380382;              // the FET's gain with no control voltage
-    static constexpr double makeupGain = 31.622776601683793;     // +30 dB after the output transformer
-    static constexpr double fluxRate = 7.074333206504065;        // the transformer core's charge rate
-
     // Controls.
-    bool powerOn = true;
+    std::atomic<bool> powerOn { true };
     double designRate = 44100.0;
-    double inverseSampleRate = 1.0 / 44100.0;
     double attack = 0.5;
     double release = 0.5;
     bool autoFast = false;
     bool externalKeyOn = false;
     DSP::SmoothedControls<smoothedCount> controls;
-
-    // Channel roles, fixed by prepareToPlay from the buses.
-    enum class Routing
-    {
-        direct,     // output c plays main channel c
-        spreadMono, // one main channel plays on every output
-        foldToLast  // fewer outputs: the last one plays the mean of the remaining channels
-    };
-
-    int mainInputs = 0;         // channels 0 .. mainInputs - 1 of the buffer
-    int sidechainInputs = 0;    // the next sidechainInputs channels: the external key
-    int mainOutputs = 0;        // output channels 0 .. mainOutputs - 1
-    int processedChannels = 0;  // main channels run through the model
-    bool hasKeyInputs = false;
-    Routing routing = Routing::direct;
     bool startFromTargets = true; // the first block after a rebuild takes its values at once
     bool wideKernels = DSP::hasWideVectors();
+
+    // Channel roles, fixed by prepareToPlay from the buses.
+    Plovex::ChannelRoutes routes;
 
     // Oversampling and dry path.
     int oversampling = 4;
     DSP::Oversampler oversampler;
     DSP::CircularBuffer* dryDelay = nullptr;
 
-    // Amplifier: groups 0 .. 1 serve the processed channels, 2 .. 3 their key copies.
+    // Fixed filters and the waveshaper.
     DSP::FilterCoefficients amplifierFilter;
-    DSP::Lanes amplifierState[2 * maxGroups][2] {};
-
-    // Waveshaper and DC blocker.
     double shaperCoefficients[8] {};
     double shaperLow = 0.0;
     double shaperHigh = 0.0;
     DSP::FilterCoefficients dcBlocker;
-    DSP::Lanes dcState[maxGroups] {};
+    Plovex::OutputStageSettings outputStage;
 
-    // Detector.
-    DSP::Lanes sidechainState[maxGroups] {};
-    DSP::Lanes controlVoltage[maxGroups] {};
-    DSP::Lanes autoControlVoltage[maxGroups] {};
+    // The model's states, per channel pair.
+    PairState<DSP::Lanes> pairs[maxGroups];
 
-    // FET stage and output transformer.
-    double minGainRatio = 1.0;
-    double fluxLeak = 0.0;
-    DSP::Lanes flux[maxGroups] {};
-    DSP::FilterCoefficients outputFilter;
-    DSP::Lanes outputState[maxGroups] {};
-
-    // Needle meter.
+    // Meters: the window's timer reads the needle and the power switch, the frame the
+    // deepest gain ratio of the last sample.
+    std::atomic<double> minGainRatio { 1.0 };
     Plovex::NeedleBallistics needleBallistics;
     std::atomic<double> needle { 0.0 };
-    int meterMode = 1;
+    int meterMode = Plovex::gainReductionMeter;
 };
 } // namespace QLM

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../dsp/Lanes.h"
+#include "../dsp/LaneTypes.h"
 
 #include <algorithm>
 

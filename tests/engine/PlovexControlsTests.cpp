@@ -1,4 +1,5 @@
-#include "product/PlovexControls.h"
+#include "engine/PlovexControls.h"
+#include "engine/stages/Detector.h"
 
 #include <gtest/gtest.h>
 
