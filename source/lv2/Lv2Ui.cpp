@@ -61,7 +61,7 @@ Lv2Ui::Lv2Ui (LV2UI_Write_Function write, LV2UI_Controller controllerIn, const L
 
     // The model runs no audio: its engine reports the plug-in's meter ports.
     delete model->dsp;
-    meters = new PortMeterEngine (*model);
+    meters = new PortMeterEngine();
     model->dsp = meters;
 
     if (map != nullptr)

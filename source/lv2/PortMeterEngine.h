@@ -15,7 +15,7 @@ namespace QLM::Lv2
 class PortMeterEngine final : public BaseDsp
 {
 public:
-    explicit PortMeterEngine (BaseProcessor& owner) : BaseDsp (owner) {}
+    PortMeterEngine() = default;
 
     void prepareToPlay (double, int, const ChannelLayout&) override {}
     void releaseResources() override {}
