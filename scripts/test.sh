@@ -19,10 +19,17 @@ echo "test: building the fuzzer and the sanitized unit suites"
 bash "$repo_root/scripts/fuzz.sh" --build-only
 fuzz_dir="${PLOVEX_FUZZ_BUILD_DIR:-$repo_root/build-fuzz}"
 
+# The thread-sanitizer tree builds the processor and window suites; CTest runs them
+# (tests ThreadSanitized.*).
+echo "test: building the thread-sanitized suites"
+bash "$repo_root/scripts/sanitize-threads.sh"
+tsan_dir="${PLOVEX_TSAN_BUILD_DIR:-$repo_root/build-tsan}"
+
 echo "test: configuring $build_dir"
 cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DPLOVEX_STATE_FUZZER="$fuzz_dir/tests/fuzz/plovex_state_fuzzer" \
-    -DPLOVEX_SANITIZER_TESTS_DIR="$fuzz_dir/tests" >/dev/null
+    -DPLOVEX_SANITIZER_TESTS_DIR="$fuzz_dir/tests" \
+    -DPLOVEX_THREAD_SANITIZER_TESTS_DIR="$tsan_dir/tests" >/dev/null
 
 echo "test: building (a first build takes several minutes)"
 cmake --build "$build_dir" -j "$jobs"

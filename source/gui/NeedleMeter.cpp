@@ -4,25 +4,25 @@
 
 namespace QLM
 {
-NeedleMeter::NeedleMeter (juce::Rectangle<int> bounds) : Meter (bounds) {}
+NeedleMeter::NeedleMeter (juce::Rectangle<int> bounds, Geometry g) : Meter (bounds), geometry (g) {}
 
 NeedleMeter::~NeedleMeter() = default;
 
 juce::Point<float> NeedleMeter::getPivot() const
 {
-    return { (float) getWidth() * 0.5f + 0.5f + pivotOffset.x, (float) getHeight() + 0.5f + pivotOffset.y };
+    return { (float) getWidth() * 0.5f + 0.5f + geometry.pivotOffset.x, (float) getHeight() + 0.5f + geometry.pivotOffset.y };
 }
 
 float NeedleMeter::getAngle() const
 {
-    return (float) (value - 0.5) * juce::MathConstants<float>::pi * sweepDegrees / 180.0f;
+    return (float) (value - 0.5) * juce::MathConstants<float>::pi * geometry.sweepDegrees / 180.0f;
 }
 
 juce::Point<float> NeedleMeter::getTip() const
 {
     const auto pivot = getPivot();
     const float angle = getAngle();
-    return { pivot.x + needleLength * std::sin (angle), pivot.y - needleLength * std::cos (angle) };
+    return { pivot.x + geometry.length * std::sin (angle), pivot.y - geometry.length * std::cos (angle) };
 }
 
 void NeedleMeter::paint (juce::Graphics& g)

@@ -10,7 +10,16 @@ namespace QLM
 class NeedleMeter : public Meter
 {
 public:
-    explicit NeedleMeter (juce::Rectangle<int> bounds);
+    /** How the needle swings: its sweep over the meter's range, its length, and
+        where it pivots relative to the display's lower middle. */
+    struct Geometry
+    {
+        float sweepDegrees;
+        float length;
+        juce::Point<float> pivotOffset;
+    };
+
+    NeedleMeter (juce::Rectangle<int> bounds, Geometry geometry);
     ~NeedleMeter() override;
 
     void paint (juce::Graphics& g) override;
@@ -23,9 +32,7 @@ public:
 
     juce::Colour needleColour { 0xff000000 };
     juce::Colour shadowColour { 0x7d777a7d };
-    float sweepDegrees = 85.5f;
-    float needleLength = 110.0f;
-    juce::Point<float> pivotOffset { 1.5f, 55.0f };
+    Geometry geometry;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NeedleMeter)

@@ -1,6 +1,7 @@
 #include "PlovexEditor.h"
 
 #include "PlovexParameterText.h"
+#include "PlovexLayout.h"
 #include "PlovexParameters.h"
 #include "PlovexProcessor.h"
 
@@ -14,9 +15,9 @@ namespace QLM
 namespace
 {
 using P = Plovex::Parameter::Index;
+namespace Layout = Plovex::Layout;
 
 constexpr int meterModeRadioGroup = 1002;
-constexpr int knobFrames = 101;
 
 /** Equal within a rounding step of a float: relative float epsilon or the smallest
     normal float; a value that is not finite equals only itself. */
@@ -28,22 +29,6 @@ bool approximatelyEqual (float a, float b) noexcept
     const float difference = std::fabs (a - b);
     return difference <= FLT_MIN || difference <= FLT_EPSILON * std::fmax (std::fabs (a), std::fabs (b));
 }
-
-struct SwitchPlacement
-{
-    const char* picture;
-    juce::Rectangle<int> bounds;
-    P index;
-    int columns;
-};
-
-struct KnobPlacement
-{
-    const char* picture;
-    juce::Rectangle<int> bounds;
-    P index;
-    const char* unit;
-};
 
 /** What a wheel notch steps on: whole decibels on the gain knobs, the printed
     positions 1 to 7 on attack and release, else a hundredth of the travel. */
@@ -60,64 +45,53 @@ Knob::Scale wheelScaleFor (P index)
     return {};
 }
 
-/** The VU meter's housing, face and glass: no read-out ever covers it. */
-const juce::Rectangle<int> meterHousing { 898, 40, 203, 102 };
+/** A picture of the product's resource set by its layout name ("KnobInput"). */
+juce::String resourceOf (const char* picture)
+{
+    return juce::String (picture) + "_png";
+}
 } // namespace
 
 PlovexEditor::PlovexEditor (PlovexProcessor& owner) : BaseEditor (owner)
 {
-    static const SwitchPlacement switches[] = {
-        { "Power_png", { 23, 43, 32, 32 }, P::power, 1 },
-        { "Link_png", { 23, 120, 32, 32 }, P::link, 2 },
-        { "ExtSc_png", { 23, 164, 32, 32 }, P::externalSidechain, 2 },
-        { "AutoFast_png", { 731, 43, 32, 32 }, P::autoFast, 2 },
-    };
-
-    for (const auto& s : switches)
+    for (const auto& t : Layout::toggles())
     {
-        auto* toggle = new Toggle (s.picture, s.bounds, false);
+        if (t.choice >= 0)
+        {
+            if (t.parameter == P::ratio)
+                createRatioToggle (resourceOf (t.picture), t.bounds, t.choice);
+            else
+                createMeterToggle (resourceOf (t.picture), t.bounds, t.choice);
+            continue;
+        }
+
+        auto* toggle = new Toggle (resourceOf (t.picture), t.bounds, false);
         toggle->invertFrames = true;
 
-        if (s.columns != 1)
+        if (t.columns != 1)
         {
-            toggle->setNumColumns (s.columns);
+            toggle->setNumColumns (t.columns);
             toggle->setColumn (0);
         }
 
-        addToggle (toggle, s.index);
+        addToggle (toggle, t.parameter);
     }
 
-    auto* ratio4 = createRatioToggle ("Ratio4_png", { 441, 39, 32, 32 }, 1);
-    createRatioToggle ("Ratio8_png", { 441, 73, 32, 32 }, 2);
-    createRatioToggle ("Ratio12_png", { 441, 108, 32, 32 }, 3);
-    auto* ratio20 = createRatioToggle ("Ratio20_png", { 441, 143, 32, 32 }, 4);
-
     // Double clicks reach the ends of the ratio choice: "1:1" (all off) and "All".
-    ratio4->onDoubleClick = [this] { setChoice (P::ratio, 0); };
-    ratio20->onDoubleClick = [this] { setChoice (P::ratio, 5); };
+    ratioToggles.getFirst()->onDoubleClick = [this] { setChoice (P::ratio, 0); };
+    ratioToggles.getLast()->onDoubleClick = [this] { setChoice (P::ratio, 5); };
 
     createAttachment (P::ratio, [this] (float value) { showRatio (value); });
-
-    createMeterToggle ("VUIn_png", { 1106, 72, 32, 32 }, 0);
-    createMeterToggle ("VUGR_png", { 1106, 108, 32, 32 }, 1);
-    createMeterToggle ("VUOut_png", { 1106, 144, 32, 32 }, 2);
-
     createAttachment (P::meterMode, [this] (float value) { showMeterMode (value); });
 
-    static const KnobPlacement knobPlacements[] = {
-        { "KnobInput_png", { 77, 50, 150, 150 }, P::inputGain, " dB" },
-        { "KnobOutput_png", { 266, 50, 150, 150 }, P::outputGain, " dB" },
-        { "KnobAttack_png", { 496, 69, 95, 95 }, P::attack, "" },
-        { "KnobRelease_png", { 635, 69, 95, 95 }, P::release, "" },
-        { "KnobSCHP_png", { 775, 69, 95, 95 }, P::sidechainHighpass, " Hz" },
-        { "KnobMix_png", { 1155, 69, 95, 95 }, P::mix, " %" },
-    };
-
-    for (const auto& k : knobPlacements)
+    for (const auto& k : Layout::knobs())
     {
-        auto* knob = new Knob (k.picture, knobFrames, k.bounds, false);
+        auto* knob = new Knob (resourceOf (k.picture), Layout::knobFrames, k.bounds, false);
+        // Turning under the mouse follows the arc the film strips and the printed
+        // scales are drawn over.
+        knob->setRotaryParameters ((float) Layout::knobArcStart(), (float) Layout::knobArcEnd(), true);
 
-        if (k.index == P::inputGain)
+        if (k.parameter == P::inputGain)
         {
             // While the right button is held on the input knob, the output gain
             // follows it in the opposite direction.
@@ -131,21 +105,22 @@ PlovexEditor::PlovexEditor (PlovexProcessor& owner) : BaseEditor (owner)
             };
         }
 
-        addKnob (knob, k.index);
-        knob->setTextValueSuffix (k.unit);
-        knob->wheelScale = wheelScaleFor (k.index);
+        addKnob (knob, k.parameter);
+        knob->setTextValueSuffix (juce::String (k.unit).isEmpty() ? juce::String() : " " + juce::String (k.unit));
+        knob->wheelScale = wheelScaleFor (k.parameter);
     }
 
-    keepClearOfValueBubble.add (meterHousing);
+    keepClearOfValueBubble.add (Layout::meterHousing);
 
-    auto* needle = new NeedleMeter ({ 912, 50, 171, 75 });
+    auto* needle = new NeedleMeter (Layout::Needle::bounds,
+                                    { Layout::Needle::sweepDegrees, Layout::Needle::length, Layout::Needle::pivotOffset });
     addAndMakeVisible (needle);
     meters[0].reset (needle);
 
     startTimer (meterIntervalMs);
 
     // Over the maker's logo printed on the faceplate.
-    aboutButton.setBounds (1144, 9, 121, 58);
+    aboutButton.setBounds (Layout::logoArea);
 
     // Last, when every knob exists.
     menu.loadSettings();

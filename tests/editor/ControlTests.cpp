@@ -10,6 +10,7 @@
 #include "gui/NeedleMeter.h"
 #include "gui/Toggle.h"
 #include "gui/TransparentButton.h"
+#include "product/PlovexLayout.h"
 
 #include <CommonBinaryData.h>
 
@@ -70,7 +71,8 @@ TEST (Knob, CutsItsFilmStripIntoEqualFrames)
     EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
     EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
 
-    Knob input ("KnobInput_png", 101, { 77, 50, 150, 150 });
+    const auto& inputPlacement = Plovex::Layout::knobs().front();
+    Knob input (juce::String (inputPlacement.picture) + "_png", Plovex::Layout::knobFrames, inputPlacement.bounds);
     EXPECT_EQ (input.frameWidth, 300);
     EXPECT_EQ (input.frameHeight, 300);
 }
@@ -330,7 +332,8 @@ TEST (Meter, RepaintsOnlyItsOwnAreaAndOnlyOnAChange)
 //==============================================================================
 TEST (NeedleMeter, PivotsBelowTheDisplayAndSweepsItsArc)
 {
-    NeedleMeter needle ({ 912, 50, 171, 75 });
+    using Layout = Plovex::Layout::Needle;
+    NeedleMeter needle (Layout::bounds, { Layout::sweepDegrees, Layout::length, Layout::pivotOffset });
     EXPECT_EQ (needle.needleColour, juce::Colour (0xff000000));
     EXPECT_EQ (needle.shadowColour, juce::Colour (0x7d777a7d));
     EXPECT_EQ (needle.getPivot(), juce::Point<float> (87.5f, 130.5f));

@@ -5,16 +5,19 @@
 #include "EditorHarness.h"
 
 #include "gui/NeedleMeter.h"
+#include "product/PlovexLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <vector>
 
 using namespace QLM;
 using namespace QLM::Test;
 using P = Plovex::Parameter::Index;
+namespace Layout = Plovex::Layout;
 
 namespace
 {
@@ -58,32 +61,26 @@ TEST_F (Window, OpensAtItsDesignSizeWithTheBottomBarUnderThePicture)
     EXPECT_EQ (e.bottomBarHeight, 29);
     EXPECT_TRUE (e.isOpaque());
 
-    struct Place { const char* what; juce::Component& component; juce::Rectangle<int> bounds; };
-    const Place places[] = {
+    struct Place { juce::String what; juce::Component& component; juce::Rectangle<int> bounds; };
+    std::vector<Place> places {
         { "background", e.background, { 0, 0, 1280, 240 } },
-        { "banner", e.bannerButton, { 2, 242, 171, 27 } },
-        { "settings button", e.menuButton, { 1234, 241, 23, 27 } },
+        { "banner", e.bannerButton, Layout::bannerBounds },
+        { "settings button", e.menuButton, Layout::settingsBounds },
         { "about panel", e.about, { 0, 0, 1280, 240 } },
-        { "about area over the logo", e.aboutButton, { 1144, 9, 121, 58 } },
-        { "power", toggle (P::power), { 23, 43, 32, 32 } },
-        { "link", toggle (P::link), { 23, 120, 32, 32 } },
-        { "external sidechain", toggle (P::externalSidechain), { 23, 164, 32, 32 } },
-        { "auto fast", toggle (P::autoFast), { 731, 43, 32, 32 } },
-        { "4:1", *e.ratioToggles[0], { 441, 39, 32, 32 } },
-        { "8:1", *e.ratioToggles[1], { 441, 73, 32, 32 } },
-        { "12:1", *e.ratioToggles[2], { 441, 108, 32, 32 } },
-        { "20:1", *e.ratioToggles[3], { 441, 143, 32, 32 } },
-        { "meter in", *e.meterToggles[0], { 1106, 72, 32, 32 } },
-        { "meter GR", *e.meterToggles[1], { 1106, 108, 32, 32 } },
-        { "meter out", *e.meterToggles[2], { 1106, 144, 32, 32 } },
-        { "input", knob (P::inputGain), { 77, 50, 150, 150 } },
-        { "output", knob (P::outputGain), { 266, 50, 150, 150 } },
-        { "attack", knob (P::attack), { 496, 69, 95, 95 } },
-        { "release", knob (P::release), { 635, 69, 95, 95 } },
-        { "sidechain high-pass", knob (P::sidechainHighpass), { 775, 69, 95, 95 } },
-        { "mix", knob (P::mix), { 1155, 69, 95, 95 } },
-        { "needle", needle(), { 912, 50, 171, 75 } },
+        { "about area over the logo", e.aboutButton, Layout::logoArea },
+        { "needle", needle(), Layout::Needle::bounds },
     };
+
+    for (const auto& k : Layout::knobs())
+        places.push_back ({ k.title, knob (k.parameter), k.bounds });
+
+    int ratio = 0, meter = 0;
+    for (const auto& t : Layout::toggles())
+        places.push_back ({ t.picture,
+                            t.choice < 0 ? static_cast<juce::Component&> (toggle (t.parameter))
+                            : t.parameter == P::ratio ? *e.ratioToggles[ratio++]
+                                                      : *e.meterToggles[meter++],
+                            t.bounds });
 
     for (const auto& place : places)
         EXPECT_EQ (place.component.getBounds(), place.bounds) << place.what;
@@ -151,6 +148,33 @@ TEST_F (Window, RightClickOnThePictureOrTheBarOpensTheMenuAndOnAControlItDoesNot
         EXPECT_EQ (menuIsOpen(), c.opens) << c.what;
         runMessages (20);
     }
+}
+
+TEST (WindowLayout, EveryControlLiesOnThePictureAndNoneCoversAnother)
+{
+    // The one table the window, its pictures and its tests are made from.
+    const juce::Rectangle<int> picture (0, 0, Layout::designWidth, Layout::designHeight);
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> controls;
+
+    for (const auto& k : Layout::knobs())
+        controls.push_back ({ k.title, k.bounds });
+    for (const auto& t : Layout::toggles())
+        controls.push_back ({ t.picture, t.bounds });
+    controls.push_back ({ "meter housing", Layout::meterHousing });
+    controls.push_back ({ "logo", Layout::logoArea });
+
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        EXPECT_TRUE (picture.contains (controls[i].second)) << controls[i].first << " " << controls[i].second.toString();
+
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE (controls[i].second.intersects (controls[j].second)) << controls[i].first << " and " << controls[j].first;
+    }
+
+    EXPECT_TRUE (Layout::meterHousing.contains (Layout::Needle::bounds));
+    EXPECT_TRUE (Layout::bannerBounds.getY() >= Layout::designHeight && Layout::settingsBounds.getY() >= Layout::designHeight);
+    EXPECT_NEAR (Layout::knobArcEnd() - Layout::knobArcStart(), 1.5 * juce::MathConstants<double>::pi, 1.0e-12)
+        << "the knobs' pictures and scales span 270 degrees";
 }
 
 TEST_F (Window, TheMenuOpensAtTheRightClickAndAgainstTheGearAtEverySize)

@@ -4,6 +4,7 @@
 
 #include "EditorHarness.h"
 
+#include "product/PlovexLayout.h"
 #include "product/PlovexParameterText.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,8 @@ struct HostRecorder : juce::AudioProcessorParameter::Listener
     juce::String gestures;
 };
 
-constexpr double arc = 1.6 * juce::MathConstants<double>::pi; // the framework's rotary arc
+// The arc the knobs turn over: the one their pictures and printed scales are drawn over.
+const double arc = Plovex::Layout::knobArcEnd() - Plovex::Layout::knobArcStart();
 } // namespace
 
 //==============================================================================
@@ -81,6 +83,34 @@ TEST_F (KnobHandling, ShiftDragIsFourTimesFinerInEveryModeAndSensitivity)
         mouse->release();
         EXPECT_NEAR (value (P::attack), 0.5 + 0.5 * juce::MathConstants<double>::pi / arc / 4.0, 1.0e-4)
             << "circular, " << distance << " pixels";
+    }
+}
+
+TEST_F (KnobHandling, InCircularModeThePointerAtAPrintedMarkSetsThatMarksValue)
+{
+    // The knob turns under the mouse over the arc its film strip and its printed
+    // scale are drawn over: a press at the angle of a mark on the faceplate leaves
+    // the knob on that mark's value, and shows the frame drawn for it.
+    editor->menu.setKnobMode (Menu::knobCircular);
+
+    for (const auto& placement : Plovex::Layout::knobs())
+    {
+        auto& k = knob (placement.parameter);
+        const float radius = (float) placement.bounds.getWidth() * 0.4f;
+
+        for (const auto& mark : Plovex::Layout::scaleMarks (placement.scale))
+        {
+            set (placement.parameter, mark.value < 0.5 ? 0.9f : 0.1f);
+            const double angle = Plovex::Layout::knobAngle (mark.value);
+            const auto at = centreOf (placement.parameter)
+                            + juce::Point<float> (radius * (float) std::sin (angle), -radius * (float) std::cos (angle));
+            mouse->click (k, at);
+
+            EXPECT_NEAR (value (placement.parameter), mark.value, 0.004)
+                << placement.title << " at the mark for " << mark.value << " (" << mark.label << ")";
+            EXPECT_LE (std::abs (k.getFrameIndex() - mark.value * (Plovex::Layout::knobFrames - 1)), 1.0)
+                << placement.title << " shows frame " << k.getFrameIndex() << " at the mark for " << mark.value;
+        }
     }
 }
 
@@ -251,7 +281,7 @@ TEST_F (KnobHandling, TheReadOutShowsTheParametersOwnTextAtTheEndsAndDefaults)
         // Beside the knob, inside the faceplate, never over the VU meter.
         const auto placed = bubble.getBounds();
         const juce::Rectangle<int> faceplate (0, 0, editor->baseWidth, editor->baseHeight - editor->bottomBarHeight);
-        const juce::Rectangle<int> meter (898, 40, 203, 102);
+        const auto meter = Plovex::Layout::meterHousing;
         EXPECT_TRUE (faceplate.contains (placed)) << nameOf (c.index) << " " << placed.toString();
         EXPECT_FALSE (placed.intersects (meter)) << nameOf (c.index) << " " << placed.toString();
         EXPECT_LE (placed.getCentre().getDistanceFrom (k.getBounds().getCentre()), k.getHeight())
@@ -290,7 +320,7 @@ TEST_F (KnobHandling, TheReadOutKeepsClearOfTheMeterWhereverAKnobSits)
 
     const auto placed = editor->valueBubble.getBounds();
     EXPECT_TRUE (editor->valueBubble.isVisible());
-    EXPECT_FALSE (placed.intersects (juce::Rectangle<int> (898, 40, 203, 102))) << placed.toString();
+    EXPECT_FALSE (placed.intersects (Plovex::Layout::meterHousing)) << placed.toString();
     EXPECT_TRUE (juce::Rectangle<int> (0, 0, 1280, 240).contains (placed)) << placed.toString();
 }
 

@@ -6,6 +6,7 @@
 
 #include "HostFrame.h"
 #include "HostedPlugin.h"
+#include "product/PlovexLayout.h"
 #include "Screen.h"
 
 #include <gtest/gtest.h>
@@ -230,10 +231,11 @@ TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)
         return false;
     };
 
+    namespace Layout = QLM::Plovex::Layout;
     struct Case { const char* parameter; float from, to; juce::Rectangle<int> area; };
-    const Case cases[] = { { "Mix", 1.0f, 0.0f, { 1155, 69, 95, 95 } },
-                           { "Input gain", 0.555f, 1.0f, { 77, 50, 150, 150 } },
-                           { "Power", 1.0f, 0.0f, { 23, 43, 32, 32 } },
+    const Case cases[] = { { "Mix", 1.0f, 0.0f, Layout::knobs()[5].bounds },
+                           { "Input gain", 0.555f, 1.0f, Layout::knobs()[0].bounds },
+                           { "Power", 1.0f, 0.0f, Layout::toggles()[0].bounds },
                            { "Ratio", 0.2f, 1.0f, { 441, 73, 32, 102 } },
                            { "Meter Mode", 0.5f, 1.0f, { 1106, 108, 32, 68 } } };
 
@@ -332,7 +334,7 @@ TEST_F (HostedVst3Editor, OpensAndClosesManyTimesWhileAudioRuns)
 
 TEST_F (HostedVst3Editor, Screenshots)
 {
-    const juce::Rectangle<int> window (0, 0, 1280, 269), needle (912, 50, 171, 75);
+    const juce::Rectangle<int> window (0, 0, 1280, 269), needle = QLM::Plovex::Layout::Needle::bounds;
 
     // At rest: "GR" and no audio leave the needle at its 0.7 mark.
     open();

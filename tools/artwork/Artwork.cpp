@@ -129,14 +129,14 @@ void drawKnobScale (Graphics& g, const Fonts& fonts, const KnobPlacement& knob)
 
     Path arc;
     arc.addCentredArc (centre.x, centre.y, geo.tickInner, geo.tickInner, 0.0f,
-                       knobAngle (0.0), knobAngle (1.0), true);
+                       (float) knobAngle (0.0), (float) knobAngle (1.0), true);
     g.setColour (inkDim);
     g.strokePath (arc, juce::PathStrokeType (0.6f));
 
     const auto font = fonts.semiboldAt (geo.labelHeight);
     for (const auto& mark : scaleMarks (knob.scale))
     {
-        const auto angle = knobAngle (mark.value);
+        const auto angle = (float) knobAngle (mark.value);
         const bool major = mark.label.isNotEmpty();
         const auto outer = major ? geo.majorOuter : geo.minorOuter;
         g.setColour (major ? ink : inkDim);
@@ -251,9 +251,9 @@ void drawQuillMark (Graphics& g, Point<float> centre, float radius, Colour colou
 void drawMeter (Graphics& g, const Fonts& fonts)
 {
     const auto pivot = Needle::pivot();
-    const Rectangle<float> bezel { 899.0f, 41.0f, 201.0f, 102.0f };
-    const Rectangle<float> window { 905.0f, 47.0f, 189.0f, 90.0f };
-    const auto shroudTop = Needle::bounds.getBottom();
+    const auto bezel = meterBezel.toFloat();
+    const auto window = meterBezel.reduced (6).toFloat();
+    const auto shroudTop = (float) Needle::bounds.getBottom();
 
     // Bezel: a dark chromed frame standing slightly proud of the panel.
     Path bezelPath;
@@ -385,7 +385,7 @@ void drawMeter (Graphics& g, const Fonts& fonts)
 
 void drawLogo (Graphics& g, const Fonts& fonts)
 {
-    const auto area = logoArea;
+    const auto area = logoArea.toFloat();
     drawQuillMark (g, { area.getX() + 14.0f, area.getY() + 19.0f }, 10.0f, ink, 1.4f);
     printText (g, fonts.boldAt (12.0f, 0.22f), "QUILLMERE",
                { area.getX() + 28.0f, area.getY() + 11.0f, 92.0f, 16.0f }, ink, juce::Justification::centredLeft);
@@ -472,7 +472,7 @@ juce::Image renderBackground (const Fonts& fonts)
     const auto centreX = [] (const char* name)
     {
         for (const auto& t : togglePlacements())
-            if (juce::String (t.fileName) == name)
+            if (pictureFile (t.picture) == name)
                 return t.bounds.toFloat().getCentreX();
         return 0.0f;
     };
@@ -612,7 +612,7 @@ juce::Image renderKnobStrip (const KnobPlacement& knob, const Progress& progress
     auto strip = newImage (framePixels, framePixels * knobFrames);
     for (int frame = 0; frame < knobFrames; ++frame)
     {
-        const auto angle = knobAngle (frame / 100.0);
+        const auto angle = (float) knobAngle (frame / 100.0);
         auto single = newImage (framePixels, framePixels);
         Graphics (single).drawImageAt (shadow, 0, 0);
         {
@@ -627,7 +627,7 @@ juce::Image renderKnobStrip (const KnobPlacement& knob, const Progress& progress
 
         Graphics (strip).drawImageAt (single, 0, frame * framePixels);
         if (progress && frame % 25 == 0)
-            progress (juce::String (knob.fileName) + ": frame " + juce::String (frame) + " of " + juce::String (knobFrames - 1));
+            progress (pictureFile (knob.picture) + ": frame " + juce::String (frame) + " of " + juce::String (knobFrames - 1));
     }
     return strip;
 }
@@ -868,7 +868,7 @@ std::vector<Picture> renderAll (const Fonts& fonts, const Progress& progress)
     auto findKnob = [] (const char* name) -> const KnobPlacement&
     {
         for (const auto& k : knobPlacements())
-            if (juce::String (k.fileName) == name)
+            if (pictureFile (k.picture) == name)
                 return k;
         jassertfalse;
         return knobPlacements().front();
@@ -876,7 +876,7 @@ std::vector<Picture> renderAll (const Fonts& fonts, const Progress& progress)
     auto findToggle = [] (const char* name) -> const TogglePlacement&
     {
         for (const auto& t : togglePlacements())
-            if (juce::String (t.fileName) == name)
+            if (pictureFile (t.picture) == name)
                 return t;
         jassertfalse;
         return togglePlacements().front();
@@ -924,10 +924,10 @@ PreviewState PreviewState::alternate()
     PreviewState s;
     s.knobValues = { 0.0, 1.0, 0.0, 1.0, 1.0, 0.5 };
     for (const auto& t : togglePlacements())
-        s.toggleOn.push_back (! juce::String (t.fileName).startsWith ("VU") && ! t.previewOn);
+        s.toggleOn.push_back (! pictureFile (t.picture).startsWith ("VU") && ! t.previewOn);
     for (size_t i = 0; i < togglePlacements().size(); ++i)
     {
-        const juce::String name (togglePlacements()[i].fileName);
+        const auto name = pictureFile (togglePlacements()[i].picture);
         if (name.startsWith ("Ratio"))
             s.toggleOn[i] = true;                  // "All"
         if (name == "VUOut.png")
@@ -968,18 +968,18 @@ juce::Image renderPreview (const std::vector<Picture>& pictures, const PreviewSt
     {
         const auto& t = togglePlacements()[i];
         // Every toggle shows its top frame while off and its bottom frame while on.
-        drawFrame (find (t.fileName), t.bounds, 0, t.columns, state.toggleOn[i] ? 1 : 0, 2);
+        drawFrame (find (pictureFile (t.picture)), t.bounds, 0, t.columns, state.toggleOn[i] ? 1 : 0, 2);
     }
 
     for (size_t i = 0; i < knobPlacements().size(); ++i)
     {
         const auto& k = knobPlacements()[i];
-        drawFrame (find (k.fileName), k.bounds, 0, 1, (int) (100.0 * state.knobValues[i]), knobFrames);
+        drawFrame (find (pictureFile (k.picture)), k.bounds, 0, 1, (int) (100.0 * state.knobValues[i]), knobFrames);
     }
 
     {
         Graphics::ScopedSaveState s (g);
-        g.reduceClipRegion (Needle::bounds.toNearestInt());
+        g.reduceClipRegion (Needle::bounds);
         const auto pivot = Needle::pivot();
         const auto angle = Needle::angle (juce::jlimit (0.0, 1.0, state.needleValue));
         const Point<float> tip { pivot.x + Needle::length * std::sin (angle), pivot.y - Needle::length * std::cos (angle) };

@@ -4,12 +4,21 @@
 // JUCE's software renderer and the Source Sans Pro fonts, so that the same
 // program and fonts always give the same pixels.
 
-#include "Layout.h"
+#include "product/PlovexLayout.h"
 
 #include <functional>
 
 namespace QLM::Artwork
 {
+// The window's one layout, which the editor places its controls from.
+using namespace QLM::Plovex::Layout;
+
+inline const std::vector<KnobPlacement>& knobPlacements() { return knobs(); }
+inline const std::vector<TogglePlacement>& togglePlacements() { return toggles(); }
+
+/** A picture's file as embedded: "KnobInput" is KnobInput.png. */
+inline juce::String pictureFile (const char* picture) { return juce::String (picture) + ".png"; }
+
 struct Fonts
 {
     juce::Typeface::Ptr regular, semibold, bold;
