@@ -15,7 +15,7 @@ constexpr float iconUnits = 256.0f;
 // The meter's geometry: the needle turns about a pivot below the face, as on the faceplate.
 const Point<float> pivot { 128.0f, 214.0f };
 constexpr float scaleRadius = 118.0f;
-constexpr float scaleStartDegrees = -40.0f, scaleEndDegrees = 40.0f, redZoneDegrees = 14.0f;
+constexpr float scaleStartDegrees = -36.0f, scaleEndDegrees = 36.0f, redZoneDegrees = 12.0f;
 constexpr float needleDegrees = -22.0f;
 
 const Colour faceInk { 0xff1d1a16 }, faceRed { 0xffc0221a };
@@ -141,8 +141,12 @@ bool isSolid (const ColourGradient& fill)
 }
 } // namespace
 
-std::vector<IconLayer> desktopIconLayers (bool withTicks)
+std::vector<IconLayer> desktopIconLayers (int pixels)
 {
+    // Small bitmaps get no ticks, and lines at least a little over a pixel wide.
+    const bool withTicks = pixels == 0 || pixels >= 48;
+    const auto atLeastAPixel = [&] (float width) { return pixels == 0 ? width : std::max (width, 1.1f * iconUnits / (float) pixels); };
+
     std::vector<IconLayer> layers;
     const auto add = [&] (Path shape, ColourGradient fill) { layers.push_back ({ std::move (shape), std::move (fill) }); };
 
@@ -155,16 +159,20 @@ std::vector<IconLayer> desktopIconLayers (bool withTicks)
     // The cream face, its scale with the red zone, and the needle rising from below it.
     const Rectangle<float> face { 42.0f, 54.0f, 172.0f, 104.0f };
     add (roundedBox (face, 10.0f), vertical (Colour (0xfff8ebc4), Colour (0xffdcc083), face));
-    add (arc (scaleStartDegrees, redZoneDegrees, 6.0f), solid (faceInk));
-    add (arc (redZoneDegrees, scaleEndDegrees, 12.0f), solid (faceRed));
+    const auto scaleWidth = atLeastAPixel (6.0f);
+    add (arc (scaleStartDegrees, redZoneDegrees, scaleWidth), solid (faceInk));
+    add (arc (redZoneDegrees, scaleEndDegrees, 2.0f * scaleWidth), solid (faceRed));
 
     if (withTicks)
-        for (auto degrees = scaleStartDegrees; degrees <= scaleEndDegrees; degrees += 10.0f)
-            add (line (polar (scaleRadius + 4.0f, degrees), polar (scaleRadius + 16.0f, degrees), 4.0f),
+        for (int tick = 0; tick <= 6; ++tick)
+        {
+            const auto degrees = scaleStartDegrees + (float) tick * (scaleEndDegrees - scaleStartDegrees) / 6.0f;
+            add (line (polar (scaleRadius + 4.0f, degrees), polar (scaleRadius + 15.0f, degrees), 4.0f),
                  solid (degrees > redZoneDegrees ? faceRed : faceInk));
+        }
 
     const auto needleStart = (pivot.y - face.getBottom()) / std::cos (juce::degreesToRadians (needleDegrees)) + 2.0f;
-    add (line (polar (needleStart, needleDegrees), polar (scaleRadius + 8.0f, needleDegrees), 5.0f), solid (faceInk));
+    add (line (polar (needleStart, needleDegrees), polar (scaleRadius + 8.0f, needleDegrees), atLeastAPixel (5.0f)), solid (faceInk));
 
     // Below the meter: the power lamp, a knob and an amber switch, as on the faceplate.
     const Point<float> power { 66.0f, 200.0f }, knob { 128.0f, 200.0f }, amber { 190.0f, 200.0f };
@@ -184,7 +192,7 @@ juce::Image renderDesktopIcon (int pixels)
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float) pixels / iconUnits));
 
-    for (const auto& layer : desktopIconLayers (pixels >= 48))
+    for (const auto& layer : desktopIconLayers (pixels))
     {
         g.setGradientFill (layer.fill);
         g.fillPath (layer.shape);
@@ -198,7 +206,7 @@ juce::String desktopIconSvg()
     juce::String definitions, shapes;
     int gradients = 0;
 
-    for (const auto& layer : desktopIconLayers (true))
+    for (const auto& layer : desktopIconLayers (0))
     {
         juce::String fill;
         if (isSolid (layer.fill))

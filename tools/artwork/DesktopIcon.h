@@ -23,14 +23,15 @@ struct IconLayer
     juce::ColourGradient fill;
 };
 
-/** The icon's layers. Below 48 pixels the scale's tick marks are left out: they
-    would blur into the arc. */
-std::vector<IconLayer> desktopIconLayers (bool withTicks);
+/** The icon's layers for a bitmap of `pixels` a side, or for the scalable icon
+    (0). Below 48 pixels the scale's tick marks are left out, since they would blur
+    into the arc, and the scale and needle are drawn at least a pixel wide. */
+std::vector<IconLayer> desktopIconLayers (int pixels);
 
 /** The icon as a square picture of `pixels` a side. */
 juce::Image renderDesktopIcon (int pixels);
 
-/** The same layers as an SVG document (with the ticks). */
+/** The scalable icon's layers as an SVG document. */
 juce::String desktopIconSvg();
 
 /** An icon theme file: its path below the theme's root folder and its bytes. */
