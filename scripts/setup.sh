@@ -4,7 +4,9 @@
 # LV2, JACK and display tools the tests use (lilv, lv2_validate with sordi, jalv,
 # jackd's dummy driver, Xvfb), the tools
 # that build the user manual (pandoc, WeasyPrint, and poppler's pdftoppm to look at
-# its pages), and the font the plug-in embeds. Safe to run again: it installs only
+# its pages), the tools that make and check the Debian package (dpkg-dev,
+# lintian, help2man for plovex-render's manual page, desktop-file-utils,
+# appstream, man-db), and the font the plug-in embeds. Safe to run again: it installs only
 # what is missing.
 #
 #   scripts/setup.sh
@@ -22,6 +24,7 @@ packages=(
     lv2-dev liblilv-dev libserd-dev sordi jalv jackd2 libjack-jackd2-dev
     clang libclang-rt-14-dev
     pandoc weasyprint poppler-utils
+    dpkg-dev lintian help2man desktop-file-utils appstream man-db
 )
 
 # npm fetches the font; a machine that already has Node.js keeps its own.

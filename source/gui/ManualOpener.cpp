@@ -121,12 +121,26 @@ juce::String ManualOpener::failureMessage (Outcome outcome, const juce::File& in
     return message;
 }
 
+juce::Array<juce::File> ManualOpener::installedLocations (const juce::String& productName,
+                                                         const juce::File& home,
+                                                         const juce::File& systemRoot)
+{
+    const auto fileName = productName + ".pdf";
+    juce::Array<juce::File> locations { home.getChildFile (".local/share/Quillmere/Manuals").getChildFile (fileName) };
+
+    // The folders are absolute; below another root (a package's files unpacked
+    // somewhere) they keep their place relative to it.
+    for (const auto* folder : systemDocumentFolders)
+        locations.add (systemRoot.getChildFile (juce::String (folder).trimCharactersAtStart ("/"))
+                           .getChildFile (productName.toLowerCase())
+                           .getChildFile (fileName));
+
+    return locations;
+}
+
 juce::Array<juce::File> ManualOpener::installedLocations (const juce::String& productName)
 {
-    const auto file = "Quillmere/Manuals/" + productName + ".pdf";
-    const auto userData = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
-    const auto system = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory);
-    return { userData.getChildFile (file), system.getChildFile (file) };
+    return installedLocations (productName, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }
 
 juce::URL ManualOpener::onlineAddress (const juce::String& productName)

@@ -19,9 +19,20 @@ struct ManualOpener
         failedToStart  // the opener is there but could not be started
     };
 
+    /** The system's documentation folders, in the order they are looked in: where
+        the Debian package puts the manual, then where a local install does. Each
+        holds the manual as <folder>/<product, lower case>/<product>.pdf. */
+    static constexpr const char* systemDocumentFolders[] = { "/usr/share/doc", "/usr/local/share/doc" };
+
     /** Where an installed manual may be, in the order it is looked for: the user's
-        own data folder (where the install script puts it), then the system-wide
-        applications folder. */
+        own data folder (where the install script puts it,
+        ~/.local/share/Quillmere/Manuals/<product>.pdf), then each of the system's
+        documentation folders under `systemRoot`. */
+    static juce::Array<juce::File> installedLocations (const juce::String& productName,
+                                                       const juce::File& home,
+                                                       const juce::File& systemRoot = juce::File ("/"));
+
+    /** The same for this user (their home folder) on this system. */
     static juce::Array<juce::File> installedLocations (const juce::String& productName);
 
     /** The manual's address on the maker's web site. */

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,46 +101,72 @@ TEST (PluginInfoText, ReadsThisMachine)
 
 TEST (ManualChoice, OpensTheFirstInstalledManualElseTheOnlineOne)
 {
-    const juce::TemporaryFile user (".pdf"), system (".pdf");
+    // A home folder and a system root of the test's own: the lookup composes the
+    // same paths below them as below the user's home and "/".
+    const juce::TemporaryFile homeFolder, rootFolder;
+    const auto home = homeFolder.getFile(), root = rootFolder.getFile();
+    const auto user = home.getChildFile (".local/share/Quillmere/Manuals/Plovex.pdf");
+    const auto package = root.getChildFile ("usr/share/doc/plovex/Plovex.pdf");
+    const auto local = root.getChildFile ("usr/local/share/doc/plovex/Plovex.pdf");
 
+    enum Expected { userCopy, packageCopy, localCopy, online };
     struct Case
     {
         const char* what;
-        bool userInstalled, systemInstalled;
-        int expected; // 0 user, 1 system, 2 online
+        bool userInstalled, packageInstalled, localInstalled;
+        Expected expected;
     };
-    const Case cases[] = { { "none installed", false, false, 2 },
-                           { "only the system-wide one", false, true, 1 },
-                           { "only the user's", true, false, 0 },
-                           { "both", true, true, 0 } };
+    const Case cases[] = { { "none installed", false, false, false, online },
+                           { "only a local install", false, false, true, localCopy },
+                           { "only the package", false, true, false, packageCopy },
+                           { "the package and a local install", false, true, true, packageCopy },
+                           { "only the user's", true, false, false, userCopy },
+                           { "the user's and a local install", true, false, true, userCopy },
+                           { "the user's and the package", true, true, false, userCopy },
+                           { "all three", true, true, true, userCopy } };
 
     for (const auto& c : cases)
     {
-        user.getFile().deleteFile();
-        system.getFile().deleteFile();
-        if (c.userInstalled)
-            user.getFile().create();
-        if (c.systemInstalled)
-            system.getFile().create();
+        for (const auto& [file, installed] : { std::pair { user, c.userInstalled },
+                                               std::pair { package, c.packageInstalled },
+                                               std::pair { local, c.localInstalled } })
+        {
+            file.deleteFile();
+            if (installed)
+                ASSERT_TRUE (file.create()) << file.getFullPathName();
+        }
 
         juce::File opened;
         juce::String address;
         ManualOpener opener;
-        opener.locations = { user.getFile(), system.getFile() };
+        opener.locations = ManualOpener::installedLocations ("Plovex", home, root);
         opener.openFile = [&] (const juce::File& f) { opened = f; return ManualOpener::Outcome::opened; };
         opener.openAddress = [&] (const juce::URL& u) { address = u.toString (false); return ManualOpener::Outcome::opened; };
         EXPECT_EQ (opener.open ("Plovex"), "") << c.what;
 
-        const juce::File expectedFile = c.expected == 0 ? user.getFile() : c.expected == 1 ? system.getFile() : juce::File();
-        EXPECT_EQ (opened, expectedFile) << c.what;
-        EXPECT_EQ (address, c.expected == 2 ? "https://quillmere.example/files/content/products/tamsin_kv-22/Quillmere_Plovex_Manual.pdf"
-                                            : "") << c.what;
+        const juce::File expectedFile[] = { user, package, local, {} };
+        EXPECT_EQ (opened, expectedFile[c.expected]) << c.what;
+        EXPECT_EQ (address, c.expected == online ? "https://quillmere.example/files/content/products/tamsin_kv-22/Quillmere_Plovex_Manual.pdf"
+                                                 : "") << c.what;
     }
 
-    const auto installed = ManualOpener::installedLocations ("Plovex");
-    ASSERT_EQ (installed.size(), 2);
-    EXPECT_TRUE (installed[0].getFullPathName().endsWith ("/.local/share/Quillmere/Manuals/Plovex.pdf"));
-    EXPECT_TRUE (installed[1].getFullPathName().endsWith ("/Quillmere/Manuals/Plovex.pdf"));
+    home.deleteRecursively();
+    root.deleteRecursively();
+}
+
+TEST (ManualChoice, LooksInTheUsersFolderThenThePackagesThenALocalInstall)
+{
+    const auto paths = [] (const juce::Array<juce::File>& files) {
+        juce::StringArray names;
+        for (const auto& file : files)
+            names.add (file.getFullPathName());
+        return names.joinIntoString ("\n");
+    };
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto expected = home.getFullPathName() + "/.local/share/Quillmere/Manuals/Plovex.pdf\n"
+                          "/usr/share/doc/plovex/Plovex.pdf\n"
+                          "/usr/local/share/doc/plovex/Plovex.pdf";
+    EXPECT_EQ (paths (ManualOpener::installedLocations ("Plovex")), expected);
 }
 
 TEST (ManualChoice, TheDesktopOpensTheManualAndNoShellReadsItsPath)

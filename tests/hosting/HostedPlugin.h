@@ -40,6 +40,33 @@ inline std::string formatName (const testing::TestParamInfo<Format>& info)
     return info.param == Format::vst3 ? "VST3" : "LV2";
 }
 
+/** The copy of the plug-in under test: the build tree's, unless the environment
+    names another (the package test points PLOVEX_TEST_VST3_BUNDLE and
+    PLOVEX_TEST_LV2_BUNDLE at the package's files). */
+inline juce::File bundleUnderTest (Format format)
+{
+    const char* named = std::getenv (format == Format::vst3 ? "PLOVEX_TEST_VST3_BUNDLE" : "PLOVEX_TEST_LV2_BUNDLE");
+
+    if (named != nullptr && *named != 0)
+        return juce::File (named);
+
+    // The VST3's binary sits at Plovex.vst3/Contents/<architecture>/; hosts open the bundle.
+    return format == Format::vst3 ? juce::File (PLOVEX_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory()
+                                  : juce::File (PLOVEX_LV2_BUNDLE);
+}
+
+/** The framework's LV2 host reads the system's LV2 folders before the one it is
+    given, and of two bundles with the plug-in's URI and version the first one read
+    wins: an installed copy other than `underTest` would stand in for it. */
+inline juce::String installedLv2Copy (const juce::File& underTest)
+{
+    for (const auto* folder : { "/usr/lib/lv2", "/usr/local/lib/lv2" })
+        if (const auto bundle = juce::File (folder).getChildFile ("Plovex.lv2"); bundle.exists() && bundle != underTest)
+            return bundle.getFullPathName();
+
+    return {};
+}
+
 inline std::unique_ptr<juce::AudioPluginInstance> load (Format format)
 {
     if (! isolateHome())
@@ -47,19 +74,24 @@ inline std::unique_ptr<juce::AudioPluginInstance> load (Format format)
 
     juce::OwnedArray<juce::PluginDescription> types;
     std::unique_ptr<juce::AudioPluginFormat> host;
+    const auto bundle = bundleUnderTest (format);
 
     if (format == Format::vst3)
     {
         host = std::make_unique<juce::VST3PluginFormat>();
-        // The binary sits at Plovex.vst3/Contents/<architecture>/; hosts open the bundle.
-        const auto bundle = juce::File (PLOVEX_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
         host->findAllTypesForFile (types, bundle.getFullPathName());
     }
     else
     {
+        if (const auto installed = installedLv2Copy (bundle); installed.isNotEmpty())
+        {
+            ADD_FAILURE() << "Plovex is installed in " << installed << ", which an LV2 host loads instead of "
+                          << bundle.getFullPathName() << ": remove the installed copy (apt remove plovex) to test this one";
+            return nullptr;
+        }
+
         host = std::make_unique<juce::LV2PluginFormat>();
-        host->searchPathsForPlugins (juce::FileSearchPath (juce::File (PLOVEX_LV2_BUNDLE).getParentDirectory().getFullPathName()),
-                                     false, false);
+        host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         host->findAllTypesForFile (types, PLOVEX_LV2_URI);
     }
 

@@ -2,6 +2,7 @@
 // the renderer, and draws preview sheets of the whole window.
 
 #include "Artwork.h"
+#include "DesktopIcon.h"
 
 #include <iostream>
 
@@ -12,8 +13,10 @@ using namespace QLM::Artwork;
 constexpr const char* usage =
     "usage: plovex_artwork --fonts DIR [--out DIR] [--check DIR] [--preview DIR]\n"
     "  --fonts DIR    folder holding the Source Sans Pro fonts (filled by scripts/fetch-fonts.sh)\n"
-    "  --out DIR      write every picture: product pictures to DIR/plugin, bottom-bar ones to DIR/common\n"
-    "  --check DIR    compare with the pictures in DIR/plugin and DIR/common; exit 1 when any differs\n"
+    "  --out DIR      write every picture: product pictures to DIR/plugin, bottom-bar ones to DIR/common,\n"
+    "                 the Standalone's desktop icons to DIR/desktop/icons (hicolor theme)\n"
+    "  --check DIR    compare with the pictures in DIR/plugin, DIR/common and DIR/desktop/icons;\n"
+    "                 exit 1 when any differs\n"
     "  --preview DIR  write preview sheets of the window at 1x and 2x\n";
 
 int fail (const juce::String& message, int code = 2)
@@ -39,6 +42,11 @@ bool writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 juce::File pictureFile (const juce::File& root, const Picture& p)
 {
     return root.getChildFile (p.set).getChildFile (p.fileName);
+}
+
+juce::File iconFile (const juce::File& root, const IconFile& icon)
+{
+    return root.getChildFile ("desktop/icons").getChildFile (icon.path);
 }
 } // namespace
 
@@ -76,6 +84,7 @@ int main (int argc, char** argv)
         return fail (error);
 
     const auto pictures = renderAll (fonts, [] (const juce::String& step) { std::cout << "  " << step << std::endl; });
+    const auto icons = desktopIconFiles();
 
     int status = 0;
     if (outDir.isNotEmpty())
@@ -88,6 +97,13 @@ int main (int argc, char** argv)
             if (! writeFile (file, bytes))
                 return fail ("cannot write " + file.getFullPathName());
             std::cout << "wrote " << file.getFullPathName() << " (" << bytes.getSize() << " bytes)" << std::endl;
+        }
+        for (const auto& icon : icons)
+        {
+            const auto file = iconFile (root, icon);
+            if (! writeFile (file, icon.bytes))
+                return fail ("cannot write " + file.getFullPathName());
+            std::cout << "wrote " << file.getFullPathName() << " (" << icon.bytes.getSize() << " bytes)" << std::endl;
         }
     }
 
@@ -105,13 +121,23 @@ int main (int argc, char** argv)
                 ++differing;
             }
         }
+        for (const auto& icon : icons)
+        {
+            const auto file = iconFile (root, icon);
+            juce::MemoryBlock existing;
+            if (! file.loadFileAsData (existing) || existing != icon.bytes)
+            {
+                std::cerr << "differs from the renderer: " << file.getFullPathName() << "\n";
+                ++differing;
+            }
+        }
         if (differing > 0)
         {
             std::cerr << differing << " picture(s) differ; run tools/artwork/regenerate.sh\n";
             status = 1;
         }
         else
-            std::cout << "all " << pictures.size() << " pictures match the renderer" << std::endl;
+            std::cout << "all " << pictures.size() << " pictures and " << icons.size() << " desktop icons match the renderer" << std::endl;
     }
 
     if (previewDir.isNotEmpty())
