@@ -24,6 +24,13 @@ using namespace QLM::Test;
 
 namespace
 {
+/** The needle Plovex's window draws. */
+NeedleMeter::Geometry productNeedle()
+{
+    using Needle = Plovex::Layout::Needle;
+    return { Needle::sweepDegrees, Needle::length, Needle::pivotOffset };
+}
+
 juce::Image snapshot (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f);
@@ -285,7 +292,7 @@ TEST (Meter, RepaintsOnlyItsOwnAreaAndOnlyOnAChange)
     PaintCounting<juce::Component> face;
     face.setOpaque (true);
     face.setSize (300, 200);
-    NeedleMeter needle ({ 50, 40, 171, 75 });
+    NeedleMeter needle ({ 50, 40, 171, 75 }, productNeedle());
     face.addAndMakeVisible (needle);
     HostWindow window (face);
     ASSERT_TRUE (runMessagesUntil ([&] { return face.paints > 0; }));
@@ -353,7 +360,7 @@ TEST (NeedleMeter, PivotsBelowTheDisplayAndSweepsItsArc)
 
 TEST (NeedleMeter, DrawsItsShadowUnderTheNeedleOneUnitLeftAndDown)
 {
-    NeedleMeter needle ({ 0, 0, 171, 75 });
+    NeedleMeter needle ({ 0, 0, 171, 75 }, productNeedle());
     needle.setValue (0.5);
 
     juce::Image image (juce::Image::ARGB, 171, 75, true);
