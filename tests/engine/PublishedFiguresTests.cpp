@@ -73,11 +73,13 @@ public:
             const size_t count = std::min (block, n - done);
             const size_t from = start + done;
             std::copy_n (x.begin() + (long) from, count, copy.begin());
-            std::fill_n (silence.begin(), count, 0.0);
-            std::fill_n (silence2.begin(), count, 0.0);
-            double* channels[4] = { x.data() + from, copy.data(), silence.data(), silence2.data() };
+            // The other bus hears silence; the engine writes its outputs over the main
+            // bus, so the silence is laid out afresh for every block.
+            std::fill_n (silence[0].begin(), count, 0.0);
+            std::fill_n (silence[1].begin(), count, 0.0);
+            double* channels[4] = { x.data() + from, copy.data(), silence[0].data(), silence[1].data() };
             if (external)
-                channels[2] = x.data() + from, channels[3] = copy.data(), channels[0] = silence.data(), channels[1] = silence2.data();
+                std::swap_ranges (channels, channels + 2, channels + 2);
             engine->processDouble ((int) count, channels, channels);
             done += count;
         }
@@ -90,7 +92,8 @@ private:
     static constexpr size_t block = 512;
     bool external;
     std::unique_ptr<PlovexDsp> engine;
-    std::vector<double> copy = std::vector<double> (block), silence = copy, silence2 = copy;
+    std::vector<double> copy = std::vector<double> (block);
+    std::vector<double> silence[2] = { copy, copy };
 };
 
 std::vector<double> toneBurst (double frequency, double dBFS, size_t begin, size_t end, size_t length)
