@@ -15,11 +15,19 @@ using namespace QLM::Curves;
 using juce::Colour;
 
 constexpr const char* usage =
-    "usage: plovex_curves --out DIR [--fonts DIR]\n"
-    "  --out DIR    folder for static-curves.png, attack-release.png and needle.png\n"
-    "  --fonts DIR  folder holding source_sans_pro.otf (default .cache/fonts; filled by scripts/fetch-fonts.sh)\n";
+    "usage: plovex_curves (--out DIR | --check DIR) [--fonts DIR]\n"
+    "  --out DIR    write static-curves.png, attack-release.png and needle.png into DIR\n"
+    "  --check DIR  draw the plots in memory and compare them with those in DIR (e.g. docs):\n"
+    "               exit 0 when every pixel matches, 1 naming the plots that differ,\n"
+    "               77 when the fonts to draw them with are missing\n"
+    "  --fonts DIR  folder holding source_sans_pro.otf and source_sans_pro_semibold.otf\n"
+    "               (default .cache/fonts; filled by scripts/fetch-fonts.sh)\n";
 
-int fail (const juce::String& message, int code = 2)
+/** Exit codes: 2 for bad arguments, 1 for a failure or a stale plot, 77 when a check
+    cannot be made on this machine (as CTest is told to read it). */
+constexpr int badArguments = 2, failed = 1, cannotCheck = 77;
+
+int fail (const juce::String& message, int code = badArguments)
 {
     std::cerr << "plovex_curves: " << message << "\n";
     return code;
@@ -237,21 +245,59 @@ Figure needle()
     return f;
 }
 
-bool write (const juce::Image& image, const juce::File& file)
+juce::MemoryBlock encode (const juce::Image& image)
 {
     juce::MemoryOutputStream out;
     if (! juce::PNGImageFormat().writeImageToStream (image, out))
-        return false;
-    if (! file.replaceWithData (out.getData(), out.getDataSize()))
-        return false;
-    progress ("wrote " + file.getFullPathName() + " (" + juce::String ((int) (out.getDataSize() / 1024)) + " KB)");
-    return true;
+        return {};
+    return out.getMemoryBlock();
 }
+
+/** Why a committed plot differs from the one just drawn, or empty when every pixel
+    matches. Both are compared as decoded from PNG, so only the pictures count, not
+    how the encoder packed them. Drawing is deterministic (the same pixels run after
+    run), so no tolerance is needed. */
+juce::String difference (const juce::MemoryBlock& drawn, const juce::File& committed)
+{
+    if (! committed.existsAsFile())
+        return "missing";
+    const auto expected = juce::ImageFileFormat::loadFrom (committed);
+    if (! expected.isValid())
+        return "not a readable PNG";
+    const auto actual = juce::ImageFileFormat::loadFrom (drawn.getData(), drawn.getSize());
+    if (actual.getBounds() != expected.getBounds())
+        return "is " + juce::String (expected.getWidth()) + " x " + juce::String (expected.getHeight()) + " pixels, the plot now "
+               + juce::String (actual.getWidth()) + " x " + juce::String (actual.getHeight());
+
+    const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly),
+        b (expected, juce::Image::BitmapData::readOnly);
+    int differing = 0;
+    juce::Point<int> first;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.getPixelColour (x, y).getARGB() != b.getPixelColour (x, y).getARGB() && differing++ == 0)
+                first = { x, y };
+    if (differing == 0)
+        return {};
+    return juce::String (differing) + " of " + juce::String (a.width * a.height) + " pixels differ, the first at (" + juce::String (first.x)
+           + ", " + juce::String (first.y) + ")";
+}
+
+struct Plot
+{
+    const char* file;
+    const char* caption;
+    Figure (*figure)();
+};
+
+const Plot plots[] = { { "static-curves.png", "static curves", staticCurves },
+                       { "attack-release.png", "attack and release", attackRelease },
+                       { "needle.png", "needle", needle } };
 } // namespace
 
 int main (int argc, char** argv)
 {
-    juce::String outDir, fontsDir = ".cache/fonts";
+    juce::String outDir, checkDir, fontsDir = ".cache/fonts";
     for (int i = 1; i < argc; ++i)
     {
         const auto a = juce::String::fromUTF8 (argv[i]);
@@ -260,36 +306,75 @@ int main (int argc, char** argv)
             std::cout << usage;
             return 0;
         }
-        juce::String* target = a == "--out" ? &outDir : a == "--fonts" ? &fontsDir : nullptr;
+        juce::String* target = a == "--out" ? &outDir : a == "--check" ? &checkDir : a == "--fonts" ? &fontsDir : nullptr;
         if (target == nullptr)
             return fail ("unknown argument '" + a + "'\n" + usage);
         if (i + 1 >= argc || juce::String (argv[i + 1]).startsWith ("--") || juce::String (argv[i + 1]).isEmpty())
             return fail (a + " needs a folder\n" + usage);
         *target = juce::String::fromUTF8 (argv[++i]);
     }
-    if (outDir.isEmpty())
-        return fail (juce::String ("--out is required\n") + usage);
+    if (outDir.isEmpty() == checkDir.isEmpty())
+        return fail (juce::String ("give either --out or --check\n") + usage);
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    Fonts fonts;
-    if (const auto error = fonts.load (cwd.getChildFile (fontsDir)); error.isNotEmpty())
-        return fail (error);
+    const auto fontFolder = cwd.getChildFile (fontsDir);
+    const bool checking = checkDir.isNotEmpty();
 
-    const auto out = cwd.getChildFile (outDir);
-    if (out.existsAsFile())
-        return fail (out.getFullPathName() + " is a file, not a folder");
-    if (! out.isDirectory() && ! out.createDirectory())
-        return fail ("cannot create the folder " + out.getFullPathName());
+    // A check compares pixels, so it needs exactly the fonts the plots were drawn with;
+    // without them there is nothing it could say.
+    if (checking && ! fontFolder.getChildFile ("source_sans_pro_semibold.otf").existsAsFile())
+    {
+        std::cerr << "plovex_curves: cannot check: no source_sans_pro_semibold.otf in " << fontFolder.getFullPathName()
+                  << " (scripts/fetch-fonts.sh fetches it)\n";
+        return cannotCheck;
+    }
+    Fonts fonts;
+    if (const auto error = fonts.load (fontFolder); error.isNotEmpty())
+        return fail (error, checking ? cannotCheck : badArguments);
+
+    const auto folder = cwd.getChildFile (checking ? checkDir : outDir);
+    if (folder.existsAsFile())
+        return fail (folder.getFullPathName() + " is a file, not a folder");
+    if (checking && ! folder.isDirectory())
+        return fail ("no folder " + folder.getFullPathName());
+    if (! checking && ! folder.isDirectory() && ! folder.createDirectory())
+        return fail ("cannot create the folder " + folder.getFullPathName(), failed);
 
     constexpr float scale = 1.5f;
-    progress ("[1/3] static curves");
-    if (! write (render (staticCurves(), fonts, scale), out.getChildFile ("static-curves.png")))
-        return fail ("cannot write static-curves.png in " + out.getFullPathName(), 1);
-    progress ("[2/3] attack and release");
-    if (! write (render (attackRelease(), fonts, scale), out.getChildFile ("attack-release.png")))
-        return fail ("cannot write attack-release.png in " + out.getFullPathName(), 1);
-    progress ("[3/3] needle");
-    if (! write (render (needle(), fonts, scale), out.getChildFile ("needle.png")))
-        return fail ("cannot write needle.png in " + out.getFullPathName(), 1);
+    juce::StringArray stale;
+    int step = 0;
+    for (const auto& plot : plots)
+    {
+        progress ("[" + juce::String (++step) + "/3] " + plot.caption);
+        const auto png = encode (render (plot.figure(), fonts, scale));
+        if (png.isEmpty())
+            return fail (juce::String ("cannot encode ") + plot.file, failed);
+        const auto file = folder.getChildFile (plot.file);
+
+        if (checking)
+        {
+            if (const auto why = difference (png, file); why.isNotEmpty())
+                stale.add (file.getFullPathName() + ": " + why);
+            else
+                progress ("matches " + file.getFullPathName());
+        }
+        else
+        {
+            if (! file.replaceWithData (png.getData(), png.getSize()))
+                return fail ("cannot write " + file.getFullPathName(), failed);
+            progress ("wrote " + file.getFullPathName() + " (" + juce::String ((int) (png.getSize() / 1024)) + " KB)");
+        }
+    }
+
+    if (! stale.isEmpty())
+    {
+        std::cerr << "plovex_curves: these plots differ from what the engine draws now "
+                     "(tools/curves/render.sh redraws them):\n";
+        for (const auto& line : stale)
+            std::cerr << "  " << line << "\n";
+        return failed;
+    }
+    if (checking)
+        progress ("the plots in " + folder.getFullPathName() + " are current");
     return 0;
 }
