@@ -258,7 +258,7 @@ TEST (ProcessorFrame, BlockProcessingNeitherAllocatesNorLocksInTheFrame)
     // tells the host about the gain-reduction meter: gesture begin, value and gesture
     // end, once per processed block. The frame and the engine take none, and bypassed
     // blocks take none at all.
-    EXPECT_EQ (locks, 50u * 2u * 3u);
+    EXPECT_EQ (locks, QLM::Test::AllocationCounter::countsLocks ? 50u * 2u * 3u : 0u);
 }
 
 TEST (ProcessorFrame, ABufferSmallerThanThePreparedLayoutIsLeftAlone)

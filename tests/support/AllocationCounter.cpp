@@ -4,11 +4,22 @@
 // to a sanitizer's own replacement: under AddressSanitizer these still allocate
 // through its malloc, which keeps its bounds, use-after-free and leak checks, and
 // are still counted.
+//
+// ThreadSanitizer's runtime defines operator new and delete itself and must see every
+// mutex: there, allocations are counted through the sanitizer's allocation hook and
+// locks are not counted (the ordinary build counts them; this build checks races).
 
 #include <cstdlib>
 #include <dlfcn.h>
 #include <new>
 #include <pthread.h>
+
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define PLOVEX_UNDER_THREAD_SANITIZER 1
+  #include <sanitizer/allocator_interface.h>
+ #endif
+#endif
 
 namespace
 {
@@ -16,6 +27,7 @@ thread_local bool counting = false;
 thread_local size_t allocationCount = 0;
 thread_local size_t lockCount = 0;
 
+#ifndef PLOVEX_UNDER_THREAD_SANITIZER
 void* countedAllocation (size_t size)
 {
     if (counting)
@@ -40,8 +52,20 @@ void* countedAlignedAllocation (size_t size, std::align_val_t alignment)
 
     throw std::bad_alloc();
 }
+#else
+void countAllocation (const volatile void*, size_t)
+{
+    if (counting)
+        ++allocationCount;
+}
+
+void ignoreFree (const volatile void*) {}
+
+[[maybe_unused]] const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree) != 0;
+#endif
 } // namespace
 
+#ifndef PLOVEX_UNDER_THREAD_SANITIZER
 void* operator new (size_t size) { return countedAllocation (size); }
 void* operator new[] (size_t size) { return countedAllocation (size); }
 void* operator new (size_t size, const std::nothrow_t&) noexcept
@@ -86,9 +110,16 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 
     return realLock (mutex);
 }
+#endif
 
 namespace QLM::Test
 {
+#ifdef PLOVEX_UNDER_THREAD_SANITIZER
+const bool AllocationCounter::countsLocks = false;
+#else
+const bool AllocationCounter::countsLocks = true;
+#endif
+
 AllocationCounter::ScopedCount::ScopedCount()
     : startAllocations (allocationCount), startLocks (lockCount)
 {

@@ -11,6 +11,10 @@ namespace QLM::Test
     framework's) is seen. */
 struct AllocationCounter
 {
+    /** False in the thread-sanitizer build, whose runtime must see every lock itself:
+        there `locks()` stays 0. */
+    static const bool countsLocks;
+
     class ScopedCount
     {
     public:

@@ -68,6 +68,6 @@ TEST (AllocationCounter, SeesEachFormOfAllocationAndLockOnItsThread)
         AllocationCounter::ScopedCount count;
         c.act();
         EXPECT_EQ (count.allocations(), c.allocations) << c.what;
-        EXPECT_EQ (count.locks(), c.locks) << c.what;
+        EXPECT_EQ (count.locks(), AllocationCounter::countsLocks ? c.locks : 0u) << c.what;
     }
 }
