@@ -60,6 +60,6 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/desktop/icons/hicolor" DESTIN
 # The user manual, where "Open Manual..." looks after the user's own copy
 # (source/gui/ManualOpener.h: the package's /usr/share/doc/plovex, a local
 # install's /usr/local/share/doc/plovex), and the licences of everything in the
-# binaries. The package script adds the changelog and lintian's overrides.
+# binaries. The package script adds the changelog.
 install(FILES "${PROJECT_SOURCE_DIR}/docs/Plovex.pdf" "${plovex_packaging_dir}/debian/copyright"
         DESTINATION "${plovex_doc_dir}" COMPONENT plovex)

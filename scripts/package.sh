@@ -91,7 +91,6 @@ done
 
 docs="$stage/usr/share/doc/plovex"
 gzip -9n -c "$packaging/debian/changelog" > "$docs/changelog.gz"
-install -D -m 0644 "$packaging/debian/lintian-overrides" "$stage/usr/share/lintian/overrides/plovex"
 find "$stage/usr/share/man" -type f -name '*.[1-9]' -exec gzip -9n {} +
 
 # Strip as dh_strip does: no symbols the program does not need, no compiler notes.

@@ -209,10 +209,11 @@ TEST_F (PlovexWindow, KnobDragsFollowTheModeAndSensitivity)
         { Menu::knobLinear, Menu::sensitivityLow, 0.0f, { 0, -370 }, 1.0f },
         { Menu::knobLinear, Menu::sensitivityLow, 0.0f, { 0, -215 }, 215.0f / 370.0f },
         // Circular: the value follows the mouse's angle around the centre over the
-        // framework's arc (-0.8 pi to 0.8 pi from the top), however far it moves.
-        { Menu::knobCircular, Menu::sensitivityNormal, 0.5f, { 40, 40 }, 0.8125f },
-        { Menu::knobCircular, Menu::sensitivityLow, 0.5f, { 40, 40 }, 0.8125f },
-        { Menu::knobCircular, Menu::sensitivityNormal, 0.5f, { -40, 40 }, 0.1875f },
+        // knobs' printed arc (135 degrees either side of the top), however far it
+        // moves: a quarter turn right of the top is 0.5 + 90 / 270.
+        { Menu::knobCircular, Menu::sensitivityNormal, 0.5f, { 40, 40 }, 5.0f / 6.0f },
+        { Menu::knobCircular, Menu::sensitivityLow, 0.5f, { 40, 40 }, 5.0f / 6.0f },
+        { Menu::knobCircular, Menu::sensitivityNormal, 0.5f, { -40, 40 }, 1.0f / 6.0f },
     };
 
     open();

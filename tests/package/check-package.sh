@@ -6,8 +6,7 @@
 #   - its control fields, the dependencies being exactly what dpkg-shlibdeps finds
 #     in its binaries plus the libraries the framework opens at run time, which
 #     the binaries must name;
-#   - dpkg-deb --info, lintian (no error and no warning that is not explained in
-#     packaging/debian/lintian-overrides), desktop-file-validate on the desktop
+#   - dpkg-deb --info, lintian (no error and no warning), desktop-file-validate on the desktop
 #     entry, appstreamcli on the AppStream data, man on both manual pages;
 #   - its binaries are the build tree's, stripped, and their libraries resolve;
 #   - unpacked into a folder of its own, the hosting tests load its VST3 and LV2
@@ -136,10 +135,9 @@ cmp -s "$repo_root/docs/Plovex.pdf" "$root/usr/share/doc/plovex/Plovex.pdf" \
     && pass "the manual is docs/Plovex.pdf" || fail "/usr/share/doc/plovex/Plovex.pdf is not docs/Plovex.pdf"
 
 echo "== lintian"
-# Errors and warnings fail; packaging/debian/lintian-overrides explains the few
-# overridden ones, which lintian lists as such.
+# Errors and warnings fail; the package needs no overrides.
 if lintian --fail-on error,warning --show-overrides --no-tag-display-limit "$deb"; then
-    pass "lintian: no error, no warning left unexplained"
+    pass "lintian: no error, no warning"
 else
     fail "lintian"
 fi
