@@ -8,14 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using QLM::ManualOpener;
@@ -41,6 +39,23 @@ juce::String bytesOf (const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+}
+
+/** Processes this one started and has not waited for, running or ended (a host would
+    keep them as zombies). A sanitizer's symbolizer, which its runtime starts in the
+    test process and keeps, is not one of ours. */
+int childrenLeftBehind()
+{
+    int count = 0;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        for (const auto& pid : juce::StringArray::fromTokens (task.getChildFile ("children").loadFileAsString(), false))
+            if (pid.isNotEmpty())
+                if (const auto name = juce::File ("/proc/" + pid + "/comm").loadFileAsString().trim();
+                    name != "llvm-symbolizer" && name != "addr2line")
+                    ++count;
+
+    return count;
 }
 } // namespace
 
@@ -206,8 +221,7 @@ TEST (ManualChoice, TheDesktopOpensTheManualAndNoShellReadsItsPath)
     EXPECT_FALSE (folder.getChildFile ("ran").exists()) << "the manual was run as a program";
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists()) << "a shell read the path";
 
-    int status = 0;
-    EXPECT_EQ (waitpid (-1, &status, WNOHANG), -1) << "a process is left for the host to wait for";
+    EXPECT_EQ (childrenLeftBehind(), 0) << "a process is left for the host to wait for";
     folder.deleteRecursively();
 }
 
@@ -257,9 +271,7 @@ TEST (ManualChoice, WithoutAWorkingOpenerTheUserLearnsWhereTheManualIs)
         EXPECT_EQ (message.contains ("\n" + manual.getFullPathName() + "\n"), c.installed) << c.what << ": " << message;
         EXPECT_TRUE (message.endsWith ("\n" + address)) << c.what << ": " << message;
 
-        int status = 0;
-        EXPECT_EQ (waitpid (-1, &status, WNOHANG), -1) << c.what << ": a process is left for the host to wait for";
-        EXPECT_EQ (errno, ECHILD) << c.what;
+        EXPECT_EQ (childrenLeftBehind(), 0) << c.what << ": a process is left for the host to wait for";
     }
 
     folder.deleteRecursively();

@@ -238,7 +238,9 @@ TEST_P (KeyboardStaysWithTheHost, AfterEveryMouseActionInThePluginWindow)
 
 TEST_P (KeyboardStaysWithTheHost, SaveForTheTypedValueFieldWhichGivesItBack)
 {
-    constexpr float minus6dB = 0.8888889f; // "Input gain" at -6 dB
+    // "Input gain" at -6 dB: the VST3's parameter runs along the knob's taper, the
+    // LV2's control port in decibels from -144 to 0.
+    const float minus6dB = GetParam() == Format::lv2 ? 138.0f / 144.0f : 0.8888889f;
     const auto isMinus6dB = [&] { return std::abs (inputGain() - minus6dB) < 1.0e-4f; };
     ASSERT_FALSE (isMinus6dB());
 

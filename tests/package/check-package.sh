@@ -150,8 +150,10 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/com.quillmere.plovex.me
 for page in Plovex plovex-render; do
     file="$root/usr/share/man/man1/$page.1.gz"
     if LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$file" > "$work/page.txt" 2> "$work/page.err" \
-        && [[ ! -s "$work/page.err" ]] && grep -q "^NAME" "$work/page.txt" && grep -q "^SYNOPSIS" "$work/page.txt"; then
-        pass "man -l $page.1.gz ($(wc -l < "$work/page.txt") lines)"
+        && [[ ! -s "$work/page.err" ]] \
+        && sed 's/.\x08//g' "$work/page.txt" > "$work/page.plain" \
+        && grep -q "^NAME" "$work/page.plain" && grep -q "^SYNOPSIS" "$work/page.plain"; then
+        pass "man -l $page.1.gz ($(wc -l < "$work/page.plain") lines)"
     else
         cat "$work/page.err" >&2
         fail "man -l $page.1.gz"
