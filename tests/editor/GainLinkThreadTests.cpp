@@ -161,9 +161,16 @@ TEST_F (GainLinkAcrossThreads, DragsAndAutomationAtOnceNeverStallAndLeaveNoFlagS
         auto& knob = this->knob (P::inputGain);
         for (int drag = 0; drag < 300; ++drag)
         {
+            const int before = automationSteps.load();
             mouse->press (knob, { 75, 75 }, juce::ModifierKeys::rightButtonModifier);
             mouse->dragBy (knob, { 0, drag % 2 == 0 ? -20.0f : 20.0f }, 8);
             mouse->release();
+
+            // The host has its turn before the next drag, so that the two run together
+            // all along: a scheduler may otherwise keep one thread waiting on the
+            // other's locks for the whole loop (a slow, instrumented build did).
+            for (int wait = 0; wait < 1000 && automationSteps.load() < before + 2; ++wait)
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
         }
 
         stop = true;
