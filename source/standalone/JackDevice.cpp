@@ -295,32 +295,28 @@ juce::BigInteger JackDevice::getActiveInputChannels() const
     return opened ? activeInputs : juce::BigInteger();
 }
 
-int JackDevice::getOutputLatencyInSamples()
+int JackDevice::largestLatency (const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode) const
 {
     jack_nframes_t latency = 0;
 
-    for (auto* port : outputPorts)
+    for (auto* port : ports)
     {
         jack_latency_range_t range {};
-        jack.port_get_latency_range (port, JackPlaybackLatency, &range);
+        jack.port_get_latency_range (port, mode, &range);
         latency = std::max (latency, range.max);
     }
 
     return (int) latency;
 }
 
+int JackDevice::getOutputLatencyInSamples()
+{
+    return largestLatency (outputPorts, JackPlaybackLatency);
+}
+
 int JackDevice::getInputLatencyInSamples()
 {
-    jack_nframes_t latency = 0;
-
-    for (auto* port : inputPorts)
-    {
-        jack_latency_range_t range {};
-        jack.port_get_latency_range (port, JackCaptureLatency, &range);
-        latency = std::max (latency, range.max);
-    }
-
-    return (int) latency;
+    return largestLatency (inputPorts, JackCaptureLatency);
 }
 
 int JackDevice::getXRunCount() const noexcept

@@ -81,6 +81,9 @@ public:
     static constexpr int rejoinIntervalMs = 1000;
 
 private:
+    /** The longest latency the server reports for any of these ports, in this direction. */
+    int largestLatency (const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode) const;
+
     bool join();
     void leave();
     void wireMainPorts();
