@@ -48,7 +48,7 @@ if $build; then
     cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
     echo "package: building what the package holds (a first build takes several minutes)"
     cmake --build "$build_dir" -j "$jobs" \
-        --target Plovex_VST3 Plovex_LV2 Plovex_Standalone plovex-render plovex_render_man_page
+        --target Plovex_VST3 Plovex_VST3_presets Plovex_LV2 Plovex_Standalone plovex-render plovex_render_man_page
 fi
 
 for tool in dpkg-deb dpkg-shlibdeps dpkg-gencontrol dpkg-parsechangelog strip gzip; do
@@ -84,7 +84,7 @@ stage="$work/debian/plovex"
 echo "package: staging the files"
 DESTDIR="$stage" cmake --install "$build_dir" --component plovex --prefix /usr >/dev/null
 
-for required in usr/lib/vst3/Plovex.vst3 usr/lib/lv2/Plovex.lv2/manifest.ttl usr/bin/Plovex usr/bin/plovex-render \
+for required in usr/lib/vst3/Plovex.vst3 usr/share/vst3/presets/Quillmere/Plovex/Default.vstpreset usr/lib/lv2/Plovex.lv2/manifest.ttl usr/bin/Plovex usr/bin/plovex-render \
                 usr/share/man/man1/plovex-render.1 usr/share/doc/plovex/Plovex.pdf; do
     [[ -e "$stage/$required" ]] || { echo "package: the build tree has no /$required; build it first (run without --no-build)" >&2; exit 1; }
 done

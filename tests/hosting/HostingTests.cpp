@@ -44,6 +44,21 @@ struct HostedPlovex : testing::TestWithParam<Format>
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
+
+/** Loads a .vstpreset file into a hosted VST3 as a host's preset browser does. */
+bool loadPresetFile (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor (const juce::MemoryBlock& f) : presetFile (f) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (presetFile); }
+        const juce::MemoryBlock& presetFile;
+        bool loaded = false;
+    } visitor { file };
+
+    plugin.getExtensions (visitor);
+    return visitor.loaded;
+}
 } // namespace
 
 TEST_P (HostedPlovex, ShowsItsNameAndParameters)
@@ -184,6 +199,69 @@ TEST (HostedPlovexVst3, ListsTheFactoryPresets)
 
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ (plugin->getProgramName (i), presetNames[i]);
+}
+
+TEST (HostedPlovexVst3, FactoryPresetFilesSetTheFactoryValues)
+{
+    // The .vstpreset files hosts browse hold the same settings as the factory
+    // programs: each is loaded as a host loads a preset file (the class ID checked,
+    // the component state restored) into an instance moved away from it first, and
+    // compared with the state the plug-in saves after switching to its own program.
+    const juce::File folder (PLOVEX_VST3_PRESETS_DIR);
+    ASSERT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset").size(), 7) << folder.getFullPathName();
+
+    const juce::StringArray ours (QLM::Plovex::Parameter::IDS, QLM::Plovex::Parameter::count);
+    const auto values = [&] (juce::AudioPluginInstance& plugin) {
+        juce::StringArray list;
+        for (auto* parameter : plugin.getParameters())
+            if (ours.contains (parameter->getName (1024)))
+                list.add (parameter->getName (1024) + "=" + juce::String (parameter->getValue(), 5));
+        return list.joinIntoString (", ").toStdString();
+    };
+
+    auto reference = load (Format::vst3);
+    ASSERT_NE (reference, nullptr);
+    reference->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (juce::jmax (reference->getTotalNumInputChannels(), reference->getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    const auto runBlock = [&] {
+        buffer.clear();
+        reference->processBlock (buffer, midi);
+    };
+    runBlock(); // a program change before the first block is the host's insertion, and ignored
+
+    for (int program = 0; program < 7; ++program)
+    {
+        SCOPED_TRACE (presetNames[program]);
+        reference->setCurrentProgram (program);
+        runBlock();
+        juce::MemoryBlock programState;
+        reference->getStateInformation (programState);
+        auto expected = load (Format::vst3);
+        ASSERT_NE (expected, nullptr);
+        expected->setStateInformation (programState.getData(), (int) programState.getSize());
+
+        auto plugin = load (Format::vst3);
+        ASSERT_NE (plugin, nullptr);
+        for (auto* parameter : plugin->getParameters())
+            if (ours.contains (parameter->getName (1024)))
+                parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 0.9f : 0.1f);
+        ASSERT_NE (values (*plugin), values (*expected));
+
+        juce::MemoryBlock data;
+        ASSERT_TRUE (folder.getChildFile (juce::String (presetNames[program]) + ".vstpreset").loadFileAsData (data));
+        ASSERT_TRUE (loadPresetFile (*plugin, data));
+        EXPECT_EQ (values (*plugin), values (*expected));
+    }
+
+    // A preset file of another plug-in (another class ID) is refused.
+    juce::MemoryBlock data;
+    ASSERT_TRUE (folder.getChildFile ("Smooth.vstpreset").loadFileAsData (data));
+    static_cast<char*> (data.getData())[8] = 'F';
+    auto plugin = load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_FALSE (loadPresetFile (*plugin, data));
+    reference->releaseResources();
 }
 
 TEST (HostedPlovexLv2, PresetsApplyBeforeAnyAudio)
