@@ -9,7 +9,11 @@
 # appstream, man-db), and the font the plug-in embeds. Safe to run again: it installs only
 # what is missing.
 #
-#   scripts/setup.sh
+#   scripts/setup.sh [--with-ardour]
+#
+# --with-ardour also installs Ardour 7, which the test command uses to try the
+# plug-ins in a real host (headless, through its Lua session tool); the install
+# and package commands do not need it.
 #
 # Run as root, or as a user who may use sudo.
 set -euo pipefail
@@ -26,6 +30,13 @@ packages=(
     pandoc weasyprint poppler-utils
     dpkg-dev lintian help2man desktop-file-utils appstream man-db
 )
+
+if [[ "${1:-}" == "--with-ardour" ]]; then
+    packages+=(ardour)
+elif [[ $# -gt 0 ]]; then
+    echo "setup: unknown option $1 (the one option is --with-ardour)" >&2
+    exit 2
+fi
 
 # npm fetches the font; a machine that already has Node.js keeps its own.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

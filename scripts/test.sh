@@ -9,7 +9,7 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${PLOVEX_BUILD_DIR:-$repo_root/build}"
 jobs="${PLOVEX_JOBS:-2}"
 
-bash "$repo_root/scripts/setup.sh"
+bash "$repo_root/scripts/setup.sh" --with-ardour
 
 # The sanitizer tree (clang, AddressSanitizer with LeakSanitizer, and UBSan) builds
 # the stored-state fuzzer and the two unit suites, plovex_dsp_tests and plovex_tests.
