@@ -75,6 +75,11 @@ void save (const juce::Image& image, const char* name)
 }
 
 /** Share of pixels that differ noticeably between two captures of one area. */
+bool isOneColour (const Screen::Pixels& p)
+{
+    return std::all_of (p.argb.begin(), p.argb.end(), [&] (std::uint32_t c) { return c == p.argb.front(); });
+}
+
 double differingShare (const Screen::Pixels& a, const Screen::Pixels& b)
 {
     if (a.argb.size() != b.argb.size() || a.argb.empty())
@@ -245,13 +250,14 @@ TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)
         ASSERT_NE (parameter, nullptr) << c.parameter;
 
         // The picture to come back to, once the control has settled on it (a window
-        // that is still drawing itself on a loaded machine is not yet the picture).
+        // that is still drawing itself on a loaded machine is not yet the picture,
+        // and one that has not drawn at all is one colour).
         auto last = captureDesign (c.area);
-        change (*parameter, c.from, c.area, [&] (const Screen::Pixels& now) {
-            const bool settled = differingShare (last, now) == 0.0;
+        ASSERT_TRUE (change (*parameter, c.from, c.area, [&] (const Screen::Pixels& now) {
+            const bool settled = differingShare (last, now) == 0.0 && ! isOneColour (now);
             last = now;
             return settled;
-        });
+        })) << c.parameter << "'s control was never drawn";
         settle (300);
         const auto before = captureDesign (c.area);
 
