@@ -2,9 +2,11 @@
 
 #include "../dsp/BaseDsp.h"
 #include "Preset.h"
+#include "SettingsSlots.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -82,6 +84,31 @@ public:
     ChannelLayout getChannelLayout() const;
 
     //==============================================================================
+    /** Sets every parameter to `normalised` (one value per parameter, by index)
+        through the host: one gesture per parameter that changes, none for the
+        others, so a host that records sees one user action. Message thread. */
+    virtual void setAllParameters (const float* normalised, int count);
+
+    /** The live normalised values, by parameter index. */
+    std::array<float, SettingsSlots::maxValues> getAllParameters() const;
+
+    /** The slot (SettingsSlots::a or b) the live parameters are. */
+    int getActiveSlot() const { return slots.getActive(); }
+
+    /** Makes `slot` the active one: every parameter takes that slot's values through
+        the host, and the slot left keeps the values it had. Message thread. */
+    void selectSlot (int slot);
+
+    /** Makes the other slot a copy of the active one. */
+    void copyActiveSlotToOther();
+
+    /** The other slot's normalised value of parameter `index`. */
+    float getStoredSlotValue (int index) const { return slots.getStored (index); }
+
+    /** Told (on the message thread) whenever the active slot changes. */
+    juce::ChangeBroadcaster slotChanges;
+
+    //==============================================================================
     std::atomic<bool> ignoreProgramChange { true };
     std::atomic<bool> forceParameterUpdate { false };
 
@@ -116,6 +143,9 @@ private:
     void processBlockBypassedWithEngine (juce::AudioBuffer<Sample>& buffer);
 
     int clampProgramIndex (int index) const noexcept;
+    juce::Array<juce::RangedAudioParameter*> engineParameters() const;
+
+    SettingsSlots slots;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
 };

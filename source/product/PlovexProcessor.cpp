@@ -71,6 +71,12 @@ void PlovexProcessor::setStateInformation (const void* data, int sizeInBytes)
     BaseProcessor::setStateInformation (data, sizeInBytes);
 }
 
+void PlovexProcessor::setAllParameters (const float* normalised, int count)
+{
+    const ParameterLink::ScopedRecordOnly recordOnly (*gainLink);
+    BaseProcessor::setAllParameters (normalised, count);
+}
+
 void PlovexProcessor::createParameters()
 {
     using namespace Plovex;
