@@ -175,6 +175,66 @@ void BaseProcessor::copyActiveSlotToOther()
     slotChanges.sendChangeMessage();
 }
 
+juce::MemoryBlock BaseProcessor::getSettingsState()
+{
+    juce::MemoryBlock state;
+
+    if (auto xml = parameterState.copyState().createXml())
+        copyXmlToBinary (*xml, state);
+
+    return state;
+}
+
+bool BaseProcessor::applySettingsState (const juce::MemoryBlock& state)
+{
+    const auto tree = StoredState::read (state.getData(), (int) state.getSize());
+
+    if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (parameterState.state.getType().toString()))
+        return false;
+
+    auto values = getAllParameters();
+    const auto parameters = engineParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto entry = tree.getChildWithProperty ("id", parameters[i]->getParameterID());
+
+        if (const auto* text = entry.getPropertyPointer ("value"))
+            if (const auto number = StoredState::readNumber (text->toString()); number.has_value() && ! std::isnan (*number))
+                values[(size_t) i] = parameters[i]->convertTo0to1 ((float) juce::jlimit (-1.0e30, 1.0e30, *number));
+    }
+
+    setAllParameters (values.data(), numParameters);
+    return true;
+}
+
+void BaseProcessor::loadFactoryPreset (int index)
+{
+    if (numPresets == 0)
+        return;
+
+    const auto& preset = presets[clampProgramIndex (index)];
+    auto values = getAllParameters();
+
+    for (int k = 0; k < preset.numValues && k < numParameters; ++k)
+        values[(size_t) k] = preset.values[k];
+
+    setAllParameters (values.data(), numParameters);
+    rememberLoadedPreset (preset.name, false);
+}
+
+void BaseProcessor::rememberLoadedPreset (const juce::String& name, bool isUser)
+{
+    loadedPresetName = name;
+    loadedPresetIsUser = isUser;
+    loadedPresetValues = getAllParameters();
+}
+
+bool BaseProcessor::settingsChangedSinceLoad() const
+{
+    return loadedPresetName.isNotEmpty() && getAllParameters() != loadedPresetValues;
+}
+
 //==============================================================================
 ChannelLayout BaseProcessor::getChannelLayout() const
 {

@@ -109,6 +109,29 @@ public:
     juce::ChangeBroadcaster slotChanges;
 
     //==============================================================================
+    /** The stored state of the live parameters alone: what a user preset holds. */
+    juce::MemoryBlock getSettingsState();
+
+    /** Sets the live parameters (the active slot) from a stored state's parameter
+        entries, as a preset is loaded: through the host, one gesture per change; a
+        parameter the state does not mention keeps its value, the other slot is left
+        alone. False, and nothing changes, when the bytes are no state of ours. */
+    bool applySettingsState (const juce::MemoryBlock& state);
+
+    /** Loads factory preset `index` into the live parameters through the host. */
+    void loadFactoryPreset (int index);
+
+    /** The preset last loaded in the window (empty: none), whether it is one of the
+        user's, and whether the live values have moved from it since. Message thread. */
+    juce::String loadedPresetName;
+    bool loadedPresetIsUser = false;
+    bool settingsChangedSinceLoad() const;
+    void rememberLoadedPreset (const juce::String& name, bool isUser);
+
+    /** Where the user's presets are kept (the product sets it; tests point it elsewhere). */
+    juce::File userPresetFolder;
+
+    //==============================================================================
     std::atomic<bool> ignoreProgramChange { true };
     std::atomic<bool> forceParameterUpdate { false };
 
@@ -146,6 +169,7 @@ private:
     juce::Array<juce::RangedAudioParameter*> engineParameters() const;
 
     SettingsSlots slots;
+    std::array<float, SettingsSlots::maxValues> loadedPresetValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
 };

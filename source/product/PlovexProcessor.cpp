@@ -4,6 +4,7 @@
 #include "PlovexEditor.h"
 #include "PlovexParameterText.h"
 #include "PlovexParameters.h"
+#include "PlovexUserPresets.h"
 
 namespace QLM
 {
@@ -46,6 +47,7 @@ PlovexProcessor::PlovexProcessor()
     createParameters();
     parameterState.state = juce::ValueTree ("OK");
     createPresets();
+    userPresetFolder = Plovex::userPresetFolder();
 }
 
 PlovexProcessor::~PlovexProcessor()
