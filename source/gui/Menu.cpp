@@ -9,8 +9,9 @@ Menu::Menu (BaseEditor& owner) : editor (owner), settings (new juce::DynamicObje
 
 Menu::~Menu()
 {
-    // A name dialog still open goes with its window.
+    // A name dialog still open goes with its window, and the keyboard with it.
     delete nameDialog.getComponent();
+    nameLease.reset();
 }
 
 juce::PopupMenu Menu::createPopupMenu() const
@@ -158,8 +159,9 @@ bool Menu::loadUserPreset (const juce::String& name)
 
 void Menu::askForName (const juce::String& title, const juce::String& initial, std::function<void (juce::String)> then)
 {
+    // One name at a time: the dialog already open keeps its question.
     if (nameDialog != nullptr)
-        delete nameDialog.getComponent();
+        return;
 
     auto* dialog = new juce::AlertWindow (title, "Name:", juce::MessageBoxIconType::NoIcon);
     dialog->addTextEditor ("name", initial);
@@ -171,10 +173,19 @@ void Menu::askForName (const juce::String& title, const juce::String& initial, s
     dialog->setCentrePosition (editor.getLocalBounds().getCentre());
     nameDialog = dialog;
 
+    // Typing a name needs the keyboard, in a window that otherwise leaves it to the
+    // host: held while the dialog is open, given back when it closes.
+    nameLease = std::make_unique<KeyboardFocus::Lease>();
+
     juce::Component::SafePointer<BaseEditor> window (&editor);
     juce::Component::SafePointer<juce::AlertWindow> asked (dialog);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([window, asked, then] (int result) {
-        if (result == 1 && window != nullptr && asked != nullptr)
+        if (window == nullptr)
+            return;
+
+        window->menu.nameLease.reset();
+
+        if (result == 1 && asked != nullptr)
             then (asked->getTextEditorContents ("name"));
     }), true);
 }

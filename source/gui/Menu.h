@@ -1,10 +1,12 @@
 #pragma once
 
+#include "KeyboardFocus.h"
 #include "base/UserPresetStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace QLM
@@ -96,6 +98,9 @@ public:
     /** The open name dialog (Save As... or Rename...), if any: it takes the keyboard
         while open, as the typed-value field does. */
     juce::Component::SafePointer<juce::AlertWindow> nameDialog;
+
+    /** The plug-in window may have the keyboard while the name dialog is open. */
+    std::unique_ptr<KeyboardFocus::Lease> nameLease;
 
     /** Full-range drag distance in pixels for a sensitivity choice. */
     static int dragDistanceFor (MenuChoice choice) noexcept;

@@ -123,6 +123,11 @@ TEST_F (ComparePresetMenu, SaveAsAsksForANameInADialogOverTheWindow)
 
     auto& dialog = *menu().nameDialog;
     EXPECT_EQ (dialog.getParentComponent(), fixture.editor.get());
+    EXPECT_NE (menu().nameLease, nullptr) << "the window may have the keyboard while a name is typed";
+
+    // A second Save As... while the dialog is open keeps the one dialog.
+    menu().handleChoice (Menu::presetSaveAs);
+    EXPECT_EQ (menu().nameDialog.getComponent(), &dialog);
     auto* text = dialog.getTextEditor ("name");
     ASSERT_NE (text, nullptr);
     text->setText ("a/b: ../x");
@@ -132,8 +137,44 @@ TEST_F (ComparePresetMenu, SaveAsAsksForANameInADialogOverTheWindow)
     fixture.mouse->click (*ok, ok->getLocalBounds().getCentre().toFloat());
 
     ASSERT_TRUE (runMessagesUntil ([&] { return menu().nameDialog == nullptr; }));
+    EXPECT_EQ (menu().nameLease, nullptr) << "the keyboard goes back when the dialog closes";
     EXPECT_EQ (menu().presetTitle(), "Preset: a/b: ../x");
     const auto files = fixture.processor->userPresetFolder.findChildFiles (juce::File::findFiles, false);
     ASSERT_EQ (files.size(), 1);
     EXPECT_FALSE (files[0].getFileName().containsAnyOf ("/:"));
+}
+
+TEST_F (ComparePresetMenu, ANameThatIsTakenIsReplacedOnlyAfterAConfirmation)
+{
+    ASSERT_EQ (menu().saveUserPreset ("Vocal", false), UserPresetStore::Outcome::done);
+    fixture.automate (P::mix, 0.5f);
+
+    menu().handleChoice (Menu::presetSaveAs);
+    ASSERT_TRUE (runMessagesUntil ([&] { return menu().nameDialog != nullptr && menu().nameDialog->isShowing(); }));
+    menu().nameDialog->getTextEditor ("name")->setText ("VOCAL");
+    auto* ok = buttonNamed (*menu().nameDialog, "OK");
+    ASSERT_NE (ok, nullptr);
+    fixture.mouse->click (*ok, ok->getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (runMessagesUntil ([&] { return menu().nameDialog == nullptr; }));
+
+    // The question is open; until it is answered the old preset stands.
+    runMessages (200);
+    const auto stored = [&] {
+        const auto state = UserPresetStore (fixture.processor->userPresetFolder).load ("Vocal");
+        PlovexProcessor other;
+        return state.has_value() && other.applySettingsState (*state) ? other.parameterState.getParameter ("Mix")->getValue() : -1.0f;
+    };
+    EXPECT_FLOAT_EQ (stored(), 1.0f);
+
+    // Answered "Replace" (the question's first button, as the user would click it).
+    juce::AlertWindow* question = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && question == nullptr; ++i)
+        question = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+    ASSERT_NE (question, nullptr);
+    auto* replace = buttonNamed (*question, "Replace");
+    ASSERT_NE (replace, nullptr);
+    replace->triggerClick();
+    ASSERT_TRUE (runMessagesUntil ([&] { return stored() == 0.5f; }));
+    EXPECT_EQ (UserPresetStore (fixture.processor->userPresetFolder).list().size(), 1u);
+    EXPECT_EQ (menu().presetTitle(), "Preset: VOCAL");
 }
