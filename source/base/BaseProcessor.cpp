@@ -40,6 +40,7 @@ void BaseProcessor::createFloatParameter (int index, const juce::String& name, f
 
     parameterValues[index] = parameterState.getRawParameterValue (name);
     sentParameterValues[index] = defaultValue;
+    slots.setStored (index, defaultValue); // both slots start at the defaults
     parameterIds[index] = name;
     ++numParameters;
 }
@@ -52,6 +53,7 @@ void BaseProcessor::createChoicesParameter (int index, const juce::String& name,
 
     parameterValues[index] = parameterState.getRawParameterValue (name);
     sentParameterValues[index] = (float) defaultIndex;
+    slots.setStored (index, parameterState.getParameter (name)->getDefaultValue());
     parameterIds[index] = name;
     ++numParameters;
 }
@@ -113,6 +115,124 @@ void BaseProcessor::setParameterValue (int index, float value)
         parameter->setValueNotifyingHost (value);
         parameter->endChangeGesture();
     }
+}
+
+//==============================================================================
+juce::Array<juce::RangedAudioParameter*> BaseProcessor::engineParameters() const
+{
+    juce::Array<juce::RangedAudioParameter*> parameters;
+
+    for (int i = 0; i < numParameters; ++i)
+        parameters.add (parameterState.getParameter (parameterIds[i]));
+
+    return parameters;
+}
+
+std::array<float, SettingsSlots::maxValues> BaseProcessor::getAllParameters() const
+{
+    std::array<float, SettingsSlots::maxValues> values {};
+    const auto parameters = engineParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+        values[(size_t) i] = parameters[i]->getValue();
+
+    return values;
+}
+
+void BaseProcessor::setAllParameters (const float* normalised, int count)
+{
+    const auto parameters = engineParameters();
+
+    for (int i = 0; i < juce::jmin (count, parameters.size()); ++i)
+    {
+        auto* parameter = parameters[i];
+        // The value as the parameter would hold it (a choice snaps): only a real
+        // change is a gesture.
+        const float target = parameter->convertTo0to1 (parameter->convertFrom0to1 (normalised[i]));
+
+        if (parameter->getValue() == target)
+            continue;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (target);
+        parameter->endChangeGesture();
+    }
+}
+
+void BaseProcessor::selectSlot (int slot)
+{
+    if (slot == slots.getActive() || (slot != SettingsSlots::a && slot != SettingsSlots::b))
+        return;
+
+    const auto target = slots.swap (getAllParameters(), numParameters);
+    setAllParameters (target.data(), numParameters);
+    slotChanges.sendChangeMessage();
+}
+
+void BaseProcessor::copyActiveSlotToOther()
+{
+    slots.storeAll (getAllParameters(), numParameters);
+    slotChanges.sendChangeMessage();
+}
+
+juce::MemoryBlock BaseProcessor::getSettingsState()
+{
+    juce::MemoryBlock state;
+
+    if (auto xml = parameterState.copyState().createXml())
+        copyXmlToBinary (*xml, state);
+
+    return state;
+}
+
+bool BaseProcessor::applySettingsState (const juce::MemoryBlock& state)
+{
+    const auto tree = StoredState::read (state.getData(), (int) state.getSize());
+
+    if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (parameterState.state.getType().toString()))
+        return false;
+
+    auto values = getAllParameters();
+    const auto parameters = engineParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto entry = tree.getChildWithProperty ("id", parameters[i]->getParameterID());
+
+        if (const auto* text = entry.getPropertyPointer ("value"))
+            if (const auto number = StoredState::readNumber (text->toString()); number.has_value() && ! std::isnan (*number))
+                values[(size_t) i] = parameters[i]->convertTo0to1 ((float) juce::jlimit (-1.0e30, 1.0e30, *number));
+    }
+
+    setAllParameters (values.data(), numParameters);
+    return true;
+}
+
+void BaseProcessor::loadFactoryPreset (int index)
+{
+    if (numPresets == 0)
+        return;
+
+    const auto& preset = presets[clampProgramIndex (index)];
+    auto values = getAllParameters();
+
+    for (int k = 0; k < preset.numValues && k < numParameters; ++k)
+        values[(size_t) k] = preset.values[k];
+
+    setAllParameters (values.data(), numParameters);
+    rememberLoadedPreset (preset.name, false);
+}
+
+void BaseProcessor::rememberLoadedPreset (const juce::String& name, bool isUser)
+{
+    loadedPresetName = name;
+    loadedPresetIsUser = isUser;
+    loadedPresetValues = getAllParameters();
+}
+
+bool BaseProcessor::settingsChangedSinceLoad() const
+{
+    return loadedPresetName.isNotEmpty() && getAllParameters() != loadedPresetValues;
 }
 
 //==============================================================================
@@ -287,7 +407,11 @@ void BaseProcessor::changeProgramName (int, const juce::String&) {}
 void BaseProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     // copyState flushes the live values into the tree under the state's lock.
-    if (auto xml = parameterState.copyState().createXml())
+    // The other settings slot follows the parameter entries, in an element of its own.
+    auto tree = parameterState.copyState();
+    slots.writeTo (tree, engineParameters());
+
+    if (auto xml = tree.createXml())
     {
         destination.reset();
         copyXmlToBinary (*xml, destination);
@@ -301,6 +425,10 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (! restored.isValid() || ! restored.getType().toString().equalsIgnoreCase (parameterState.state.getType().toString()))
         return;
+
+    // The other settings slot is kept apart from the parameters' own tree.
+    auto compare = restored.getChildWithName (SettingsSlots::elementType);
+    restored.removeChild (compare, nullptr);
 
     // Each parameter's stored value is read once, here, whatever the host's locale. A
     // value that reads as not-a-number leaves the parameter as it is, like a missing
@@ -335,5 +463,10 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     parameterState.replaceState (restored);
+
+    // Read once the live values are restored: a state without the other slot (saved
+    // before there were two) makes both slots these values.
+    slots.readFrom (compare, engineParameters());
+    slotChanges.sendChangeMessage();
 }
 } // namespace QLM

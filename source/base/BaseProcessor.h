@@ -2,9 +2,11 @@
 
 #include "../dsp/BaseDsp.h"
 #include "Preset.h"
+#include "SettingsSlots.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -82,6 +84,54 @@ public:
     ChannelLayout getChannelLayout() const;
 
     //==============================================================================
+    /** Sets every parameter to `normalised` (one value per parameter, by index)
+        through the host: one gesture per parameter that changes, none for the
+        others, so a host that records sees one user action. Message thread. */
+    virtual void setAllParameters (const float* normalised, int count);
+
+    /** The live normalised values, by parameter index. */
+    std::array<float, SettingsSlots::maxValues> getAllParameters() const;
+
+    /** The slot (SettingsSlots::a or b) the live parameters are. */
+    int getActiveSlot() const { return slots.getActive(); }
+
+    /** Makes `slot` the active one: every parameter takes that slot's values through
+        the host, and the slot left keeps the values it had. Message thread. */
+    void selectSlot (int slot);
+
+    /** Makes the other slot a copy of the active one. */
+    void copyActiveSlotToOther();
+
+    /** The other slot's normalised value of parameter `index`. */
+    float getStoredSlotValue (int index) const { return slots.getStored (index); }
+
+    /** Told (on the message thread) whenever the active slot changes. */
+    juce::ChangeBroadcaster slotChanges;
+
+    //==============================================================================
+    /** The stored state of the live parameters alone: what a user preset holds. */
+    juce::MemoryBlock getSettingsState();
+
+    /** Sets the live parameters (the active slot) from a stored state's parameter
+        entries, as a preset is loaded: through the host, one gesture per change; a
+        parameter the state does not mention keeps its value, the other slot is left
+        alone. False, and nothing changes, when the bytes are no state of ours. */
+    bool applySettingsState (const juce::MemoryBlock& state);
+
+    /** Loads factory preset `index` into the live parameters through the host. */
+    void loadFactoryPreset (int index);
+
+    /** The preset last loaded in the window (empty: none), whether it is one of the
+        user's, and whether the live values have moved from it since. Message thread. */
+    juce::String loadedPresetName;
+    bool loadedPresetIsUser = false;
+    bool settingsChangedSinceLoad() const;
+    void rememberLoadedPreset (const juce::String& name, bool isUser);
+
+    /** Where the user's presets are kept (the product sets it; tests point it elsewhere). */
+    juce::File userPresetFolder;
+
+    //==============================================================================
     std::atomic<bool> ignoreProgramChange { true };
     std::atomic<bool> forceParameterUpdate { false };
 
@@ -116,6 +166,10 @@ private:
     void processBlockBypassedWithEngine (juce::AudioBuffer<Sample>& buffer);
 
     int clampProgramIndex (int index) const noexcept;
+    juce::Array<juce::RangedAudioParameter*> engineParameters() const;
+
+    SettingsSlots slots;
+    std::array<float, SettingsSlots::maxValues> loadedPresetValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
 };

@@ -7,7 +7,12 @@ namespace QLM
 {
 Menu::Menu (BaseEditor& owner) : editor (owner), settings (new juce::DynamicObject()) {}
 
-Menu::~Menu() = default;
+Menu::~Menu()
+{
+    // A name dialog still open goes with its window, and the keyboard with it.
+    delete nameDialog.getComponent();
+    nameLease.reset();
+}
 
 juce::PopupMenu Menu::createPopupMenu() const
 {
@@ -42,7 +47,181 @@ juce::PopupMenu Menu::createPopupMenu() const
     menu.addSeparator();
     menu.addItem (pluginInfo, "Plugin/DAW Info...");
     menu.addItem (savePresetFile, "Save Preset...");
+
+    // Comparing two settings, and the presets: factory, then the user's own.
+    auto& processor = editor.processor;
+    const int active = processor.getActiveSlot();
+    juce::PopupMenu compareMenu;
+    compareMenu.addItem (compareA, "A", true, active == SettingsSlots::a);
+    compareMenu.addItem (compareB, "B", true, active == SettingsSlots::b);
+    compareMenu.addSeparator();
+    compareMenu.addItem (compareCopy, active == SettingsSlots::a ? "Copy A to B" : "Copy B to A");
+
+    juce::PopupMenu presetMenu;
+    for (int i = 0; i < processor.numPresets; ++i)
+        presetMenu.addItem (firstFactoryPreset + i, processor.presets[i].name, true,
+                            ! processor.loadedPresetIsUser && processor.loadedPresetName == processor.presets[i].name);
+
+    listedUserPresets = store().list();
+    if (! listedUserPresets.empty())
+        presetMenu.addSeparator();
+
+    for (size_t i = 0; i < listedUserPresets.size() && firstUserPreset + (int) i <= lastUserPreset; ++i)
+    {
+        const auto& entry = listedUserPresets[i];
+        presetMenu.addItem (firstUserPreset + (int) i, entry.readable ? entry.name : entry.name + " (unreadable)",
+                            entry.readable, processor.loadedPresetIsUser && processor.loadedPresetName == entry.name);
+    }
+
+    presetMenu.addSeparator();
+    presetMenu.addItem (presetSaveAs, "Save As...");
+    presetMenu.addItem (presetRename, "Rename...", processor.loadedPresetIsUser);
+    presetMenu.addItem (presetDelete, "Delete", processor.loadedPresetIsUser);
+
+    menu.addSeparator();
+    menu.addSubMenu ("Compare", compareMenu);
+    menu.addSubMenu (presetTitle(), presetMenu);
     return menu;
+}
+
+juce::String Menu::presetTitle() const
+{
+    const auto& processor = editor.processor;
+
+    if (processor.loadedPresetName.isEmpty())
+        return "Preset";
+
+    return "Preset: " + processor.loadedPresetName + (processor.settingsChangedSinceLoad() ? " *" : "");
+}
+
+UserPresetStore Menu::store() const
+{
+    return UserPresetStore (editor.processor.userPresetFolder);
+}
+
+UserPresetStore::Outcome Menu::saveUserPreset (const juce::String& name, bool overwrite)
+{
+    auto presets = store();
+    const auto outcome = presets.save (name, editor.processor.getSettingsState(), overwrite);
+
+    if (outcome == UserPresetStore::Outcome::done)
+        editor.processor.rememberLoadedPreset (name.trim(), true);
+
+    return outcome;
+}
+
+UserPresetStore::Outcome Menu::renameUserPreset (const juce::String& newName, bool overwrite)
+{
+    auto& processor = editor.processor;
+
+    if (! processor.loadedPresetIsUser)
+        return UserPresetStore::Outcome::notFound;
+
+    auto presets = store();
+    const auto outcome = presets.rename (processor.loadedPresetName, newName, overwrite);
+
+    if (outcome == UserPresetStore::Outcome::done)
+        processor.loadedPresetName = newName.trim();
+
+    return outcome;
+}
+
+UserPresetStore::Outcome Menu::deleteUserPreset()
+{
+    auto& processor = editor.processor;
+
+    if (! processor.loadedPresetIsUser)
+        return UserPresetStore::Outcome::notFound;
+
+    auto presets = store();
+    const auto outcome = presets.remove (processor.loadedPresetName);
+
+    if (outcome == UserPresetStore::Outcome::done)
+        processor.rememberLoadedPreset ({}, false);
+
+    return outcome;
+}
+
+bool Menu::loadUserPreset (const juce::String& name)
+{
+    const auto state = store().load (name);
+
+    if (! state.has_value() || ! editor.processor.applySettingsState (*state))
+        return false;
+
+    // The name as the store keeps it (the caller may have given other capitals).
+    for (const auto& entry : store().list())
+        if (entry.name.equalsIgnoreCase (name.trim()))
+            editor.processor.rememberLoadedPreset (entry.name, true);
+
+    return true;
+}
+
+void Menu::askForName (const juce::String& title, const juce::String& initial, std::function<void (juce::String)> then)
+{
+    // One name at a time: the dialog already open keeps its question.
+    if (nameDialog != nullptr)
+        return;
+
+    auto* dialog = new juce::AlertWindow (title, "Name:", juce::MessageBoxIconType::NoIcon);
+    dialog->addTextEditor ("name", initial);
+    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // Over the window, inside it: hosts keep it with the plug-in's window.
+    editor.addAndMakeVisible (dialog);
+    dialog->setCentrePosition (editor.getLocalBounds().getCentre());
+    nameDialog = dialog;
+
+    // Typing a name needs the keyboard, in a window that otherwise leaves it to the
+    // host: held while the dialog is open, given back when it closes.
+    nameLease = std::make_unique<KeyboardFocus::Lease>();
+
+    juce::Component::SafePointer<BaseEditor> window (&editor);
+    juce::Component::SafePointer<juce::AlertWindow> asked (dialog);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([window, asked, then] (int result) {
+        if (window == nullptr)
+            return;
+
+        window->menu.nameLease.reset();
+
+        if (result == 1 && asked != nullptr)
+            then (asked->getTextEditorContents ("name"));
+    }), true);
+}
+
+void Menu::confirm (const juce::String& question, const juce::String& action, std::function<void()> then)
+{
+    juce::Component::SafePointer<BaseEditor> window (&editor);
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle ("Presets")
+                                      .withMessage (question)
+                                      .withButton (action)
+                                      .withButton ("Cancel")
+                                      .withAssociatedComponent (&editor),
+                                  [window, then] (int result) {
+                                      if (result == 1 && window != nullptr)
+                                          then();
+                                  });
+}
+
+void Menu::saveAsWithDialog()
+{
+    askForName ("Save Preset As", editor.processor.loadedPresetName, [this] (juce::String name) {
+        if (saveUserPreset (name, false) == UserPresetStore::Outcome::exists)
+            confirm ("A preset named \"" + name.trim() + "\" exists. Replace it?", "Replace",
+                     [this, name] { saveUserPreset (name, true); });
+    });
+}
+
+void Menu::renameWithDialog()
+{
+    askForName ("Rename Preset", editor.processor.loadedPresetName, [this] (juce::String name) {
+        if (renameUserPreset (name, false) == UserPresetStore::Outcome::exists)
+            confirm ("A preset named \"" + name.trim() + "\" exists. Replace it?", "Replace",
+                     [this, name] { renameUserPreset (name, true); });
+    });
 }
 
 void Menu::show()
@@ -113,7 +292,33 @@ void Menu::handleChoice (int choice)
             savePreset();
             break;
 
+        case compareA:
+        case compareB:
+            editor.processor.selectSlot (choice == compareA ? SettingsSlots::a : SettingsSlots::b);
+            break;
+
+        case compareCopy:
+            editor.processor.copyActiveSlotToOther();
+            break;
+
+        case presetSaveAs:
+            saveAsWithDialog();
+            break;
+
+        case presetRename:
+            renameWithDialog();
+            break;
+
+        case presetDelete:
+            confirm ("Delete the preset \"" + editor.processor.loadedPresetName + "\"?", "Delete",
+                     [this] { deleteUserPreset(); });
+            break;
+
         default:
+            if (choice >= firstFactoryPreset && choice < firstFactoryPreset + editor.processor.numPresets)
+                editor.processor.loadFactoryPreset (choice - firstFactoryPreset);
+            else if (choice >= firstUserPreset && choice - firstUserPreset < (int) listedUserPresets.size())
+                loadUserPreset (listedUserPresets[(size_t) (choice - firstUserPreset)].name);
             break;
     }
 }

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "KeyboardFocus.h"
+#include "base/UserPresetStore.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace QLM
 {
@@ -31,7 +38,16 @@ public:
         openManual = 13,
         about = 14,
         pluginInfo = 15,
-        savePresetFile = 16
+        savePresetFile = 16,
+        compareA = 20,
+        compareB = 21,
+        compareCopy = 22,
+        presetSaveAs = 23,
+        presetRename = 24,
+        presetDelete = 25,
+        firstFactoryPreset = 100,
+        firstUserPreset = 200,
+        lastUserPreset = 999
     };
 
     explicit Menu (BaseEditor& owner);
@@ -65,6 +81,27 @@ public:
 
     void savePreset();
 
+    /** The preset title as the menu shows it: the preset last loaded, with "*" when
+        the settings have moved since. */
+    juce::String presetTitle() const;
+
+    /** Saves the live settings as the user's preset `name`; false if the name is
+        another preset's and `overwrite` is not given (nothing is written), or the
+        write failed (nothing is lost). */
+    UserPresetStore::Outcome saveUserPreset (const juce::String& name, bool overwrite);
+    UserPresetStore::Outcome renameUserPreset (const juce::String& newName, bool overwrite);
+    UserPresetStore::Outcome deleteUserPreset();
+
+    /** Loads the user's preset `name`; false (and nothing changes) if it is missing or damaged. */
+    bool loadUserPreset (const juce::String& name);
+
+    /** The open name dialog (Save As... or Rename...), if any: it takes the keyboard
+        while open, as the typed-value field does. */
+    juce::Component::SafePointer<juce::AlertWindow> nameDialog;
+
+    /** The plug-in window may have the keyboard while the name dialog is open. */
+    std::unique_ptr<KeyboardFocus::Lease> nameLease;
+
     /** Full-range drag distance in pixels for a sensitivity choice. */
     static int dragDistanceFor (MenuChoice choice) noexcept;
     /** Window scale for a size choice. */
@@ -83,6 +120,18 @@ private:
 
     /** Ticks and stores a size another window's menu chose (the size is every window's). */
     void followUiSize (MenuChoice choice);
+
+    /** Asks for a preset name in a dialog over the window; `then` gets it if confirmed. */
+    void askForName (const juce::String& title, const juce::String& initial, std::function<void (juce::String)> then);
+    /** Asks whether to replace the preset `name`; `then` runs if confirmed. */
+    void confirm (const juce::String& question, const juce::String& action, std::function<void()> then);
+    void saveAsWithDialog();
+    void renameWithDialog();
+
+    UserPresetStore store() const;
+
+    /** The user's presets as the menu last listed them, by item id. */
+    mutable std::vector<UserPresetStore::Entry> listedUserPresets;
 
     JUCE_DECLARE_NON_COPYABLE (Menu)
 };

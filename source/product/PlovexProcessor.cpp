@@ -4,6 +4,7 @@
 #include "PlovexEditor.h"
 #include "PlovexParameterText.h"
 #include "PlovexParameters.h"
+#include "PlovexUserPresets.h"
 
 namespace QLM
 {
@@ -46,6 +47,7 @@ PlovexProcessor::PlovexProcessor()
     createParameters();
     parameterState.state = juce::ValueTree ("OK");
     createPresets();
+    userPresetFolder = Plovex::userPresetFolder();
 }
 
 PlovexProcessor::~PlovexProcessor()
@@ -69,6 +71,12 @@ void PlovexProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const ParameterLink::ScopedRecordOnly recordOnly (*gainLink);
     BaseProcessor::setStateInformation (data, sizeInBytes);
+}
+
+void PlovexProcessor::setAllParameters (const float* normalised, int count)
+{
+    const ParameterLink::ScopedRecordOnly recordOnly (*gainLink);
+    BaseProcessor::setAllParameters (normalised, count);
 }
 
 void PlovexProcessor::createParameters()

@@ -18,10 +18,11 @@ public:
     void createParameters() override;
     void createPresets() override;
 
-    /** A program or a restored state sets both gains exactly, even while the editor
+    /** A program, a restored state or a settings slot sets both gains exactly, even while the editor
         holds the gain link on. */
     void setCurrentProgram (int index) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    void setAllParameters (const float* normalised, int count) override;
 
     /** Couples "Input gain" and "Output Gain" in opposite directions while enabled. */
     ParameterLink* gainLink = nullptr;

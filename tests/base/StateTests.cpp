@@ -90,7 +90,16 @@ TEST (StoredState, DefaultInstanceWritesTheEnvelopeAndOneLineOfXml)
 
     auto parsed = juce::parseXML (xml);
     ASSERT_NE (parsed, nullptr);
-    ASSERT_EQ (parsed->getNumChildElements(), 13);
+    // The parameter entries, then the other settings slot (a copy of these values
+    // in a fresh instance) in an element that a reader without slots passes over.
+    ASSERT_EQ (parsed->getNumChildElements(), 14);
+    const auto* compare = parsed->getChildElement (13);
+    EXPECT_EQ (compare->getTagName(), "COMPARE");
+    EXPECT_EQ (compare->getStringAttribute ("active"), "A");
+    ASSERT_NE (compare->getChildByName ("SLOT"), nullptr);
+    EXPECT_EQ (compare->getChildByName ("SLOT")->getStringAttribute ("name"), "B");
+    EXPECT_EQ (compare->getChildByName ("SLOT")->getNumChildElements(), 12);
+
     const auto ids = idsInTreeOrder();
     for (int i = 0; i < 13; ++i)
     {

@@ -86,7 +86,7 @@ TEST_F (Settings, FirstStartHasTheDefaultsAndWritesNothing)
 {
     open();
     EXPECT_EQ (inEffect(), defaults);
-    EXPECT_EQ (ticks(), juce::StringArray ({ "Line", "Normal", "M (100%)" }));
+    EXPECT_EQ (ticks(), juce::StringArray ({ "Line", "Normal", "M (100%)", "A" }));
     EXPECT_EQ (stored(), R"({"knob_mode": "linear", "knob_sensitivity": "normal", "gui_size": "m"})");
     EXPECT_FALSE (folder().exists()) << "no file until the user picks an item";
 }
@@ -116,7 +116,7 @@ TEST_F (Settings, EveryChoiceIsWrittenAndReadBackByTheNextWindow)
     writeUserSettings (text.toStdString());
     open();
     EXPECT_EQ (inEffect(), "circular 370 2.0");
-    EXPECT_EQ (ticks(), juce::StringArray ({ "Circular", "Low", "XXL (200%)" }));
+    EXPECT_EQ (ticks(), juce::StringArray ({ "Circular", "Low", "XXL (200%)", "A" }));
 
     // Every choice of each group, written and read back.
     struct Case { Menu::MenuChoice choice; const char* key; const char* value; };

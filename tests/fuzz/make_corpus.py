@@ -116,6 +116,13 @@ def seeds():
     # Regression: a value of "nan" gave its parameter a NaN value that reached the
     # engine; the parameter now keeps its value, as for a missing entry.
     yield "nan-value", envelope(xml(replaced(Input_gain="nan", Ratio="NaN", Mix="-nan")))
+    # The other settings slot: whole, and with damaged entries.
+    slot = "".join(f'<PARAM id="{pid}" value="{value}"/>' for pid, value in replaced(Mix="0.25", Ratio="5.0"))
+    yield "compare-slot", envelope(xml(DEFAULTS).replace(
+        "</OK>", f'<COMPARE active="B"><SLOT name="A">{slot}</SLOT></COMPARE></OK>'))
+    yield "compare-damaged", envelope(xml(DEFAULTS).replace(
+        "</OK>", '<COMPARE active="X"><SLOT name="B"><PARAM id="Mix" value="nan"/><PARAM id="Attack"/>'
+                 '<PARAM id="Ratio" value="1e999"/></SLOT><SLOT name="B"/></COMPARE><COMPARE/></OK>'))
     yield "malformed-utf8-in-state", envelope(xml(replaced(Mix="0.25")).encode("utf-8")[:-5] + b"\xf0\x9f")
 
 

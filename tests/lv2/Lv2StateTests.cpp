@@ -206,6 +206,54 @@ TEST_F (Lv2State, StateWithoutPortValuesRestoresItsValuesUntilAPortMoves)
     EXPECT_EQ (second.storedValues()["Ratio"], 3.0);
 }
 
+TEST_F (Lv2State, BothSettingsSlotsTravelInTheStateOfEitherFormat)
+{
+    // B active (Mix 50 %, Attack 0.25 on the parameters), A kept aside with other values.
+    const juce::String xml = "<OK><PARAM id=\"Mix\" value=\"0.5\"/><PARAM id=\"Attack\" value=\"0.25\"/>"
+                             "<COMPARE active=\"B\"><SLOT name=\"A\"><PARAM id=\"Mix\" value=\"0.125\"/>"
+                             "<PARAM id=\"Attack\" value=\"0.75\"/></SLOT></COMPARE></OK>";
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    const auto original = out.getMemoryBlock();
+
+    const auto turtleOf = [] (const juce::MemoryBlock& bytes) {
+        return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+               "<urn:plovex:test:state> a pset:Preset ;\n"
+               "\tlv2:appliesTo <" PLOVEX_LV2_URI "> ;\n"
+               "\tstate:state [ <" PLOVEX_LV2_URI "#storedState> \""
+               + juce::Base64::toBase64 (bytes.getData(), bytes.getSize()).toStdString()
+               + "\"^^<http://www.w3.org/2001/XMLSchema#base64Binary> ] .\n";
+    };
+
+    Lv2Instance lv2 (*world);
+    Vst3Reference vst3 (comparisonRate, comparisonBlock, 2);
+    ASSERT_TRUE (lv2.isValid() && vst3.isValid());
+    lv2.run (silentBlock);
+    lv2.restoreState (turtleOf (original));
+    lv2.run (silentBlock);
+    vst3.restoreStoredState (original);
+    vst3.run ({}, nullptr, nullptr, silentBlock);
+
+    const auto saved = lv2.storedState();
+    EXPECT_EQ (saved, vst3.storedState()) << describe (saved);
+    EXPECT_TRUE (describe (saved).contains ("<COMPARE active=\"B\"><SLOT name=\"A\">")) << describe (saved);
+    EXPECT_TRUE (describe (saved).contains ("<PARAM id=\"Mix\" value=\"0.125\"/>")) << describe (saved);
+    EXPECT_TRUE (describe (saved).contains ("<PARAM id=\"Attack\" value=\"0.75\"/>")) << describe (saved);
+    EXPECT_EQ (lv2.storedValues()["Mix"], 0.5);
+
+    // The LV2's saved state into a second instance comes back the same, both slots and the active one.
+    Lv2Instance second (*world);
+    second.run (silentBlock);
+    second.restoreState (turtleOf (saved));
+    second.run (silentBlock);
+    EXPECT_EQ (second.storedState(), saved) << describe (second.storedState());
+}
+
 TEST_F (Lv2State, RestoresASessionSavedBy300)
 {
     const auto fixture = juce::File (PLOVEX_LV2_FIXTURES).getChildFile ("plovex-3.0.0-state.ttl").loadFileAsString();

@@ -105,4 +105,13 @@ juce::MemoryBlock Vst3Reference::storedState()
     const auto length = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4);
     return juce::MemoryBlock (component.getData(), juce::jmin (component.getSize(), length + 9));
 }
+
+void Vst3Reference::restoreStoredState (const juce::MemoryBlock& bytes)
+{
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (hostState, block);
+    plugin->setStateInformation (block.getData(), (int) block.getSize());
+}
 } // namespace QLM::Test

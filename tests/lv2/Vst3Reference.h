@@ -30,6 +30,10 @@ public:
         (without the wrapper's trailer). */
     juce::MemoryBlock storedState();
 
+    /** Gives the plug-in stored-state bytes as a host restores a project: as its
+        VST3 component's state. */
+    void restoreStoredState (const juce::MemoryBlock& bytes);
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 
 private:

@@ -1,6 +1,7 @@
 // plovex-render against the built VST3 in a host: the same file and settings
 // through both must give the same samples.
 
+#include "base/UserPresetStore.h"
 #include "hosting/HostedPlugin.h"
 #include "support/BusLayouts.h"
 
@@ -147,7 +148,129 @@ juce::AudioBuffer<float> renderHosted (juce::AudioPluginInstance& plugin, const 
 struct HostedRenderComparison : testing::TestWithParam<Comparison>
 {
 };
+
+/** The samples of two renders that differ, and the largest difference. */
+std::pair<int, float> differences (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    int differing = 0;
+    float largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int s = 0; s < a.getNumSamples(); ++s)
+        {
+            const float difference = std::abs (a.getSample (c, s) - b.getSample (c, s));
+            differing += difference != 0.0f ? 1 : 0;
+            largest = std::max (largest, difference);
+        }
+    return { differing, largest };
+}
+
+/** The plug-in's own stored-state bytes, as its window saves them: the VST3
+    component's state without the wrapper's trailer. */
+juce::MemoryBlock storedState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState, component;
+    plugin.getStateInformation (hostState);
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* entry = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (entry->getAllSubText());
+
+    if (component.getSize() < 8)
+        return {};
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4);
+    return juce::MemoryBlock (component.getData(), juce::jmin (component.getSize(), length + 9));
+}
+
+/** Restores stored-state bytes as a host restores a project: as the component's state. */
+void restoreStoredState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes)
+{
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (hostState, block);
+    plugin.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::String run (const juce::StringArray& command, int& exitCode)
+{
+    juce::ChildProcess program;
+    if (! program.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+        return "(did not start)";
+    const auto messages = program.readAllProcessOutput();
+    program.waitForProcessToFinish (120000);
+    exitCode = (int) program.getExitCode();
+    return messages;
+}
 } // namespace
+
+TEST (HostedRenderOfAUserPreset, IsTheHostedPluginWithThatPresetBitForBit)
+{
+    ASSERT_TRUE (QLM::Test::isolateHome());
+    unsetenv ("XDG_DATA_HOME"); // the program finds the presets under the isolated home
+
+    // A preset saved from the plug-in: its stored state after the user turned the knobs.
+    const Comparison settings { "UserPreset", 2, 0,
+                                { { "Input gain", "-8" }, { "Output Gain", "-16" }, { "Ratio", "12:1" }, { "Attack", "3" },
+                                  { "Release", "6" }, { "Mix", "70" }, { "Sidechain Highpass", "90" } } };
+    const juce::String name = "Vocal / take 2";
+    QLM::UserPresetStore store (QLM::UserPresetStore::defaultFolder ("Quillmere", "Plovex"));
+    {
+        auto plugin = load (Format::vst3);
+        ASSERT_NE (plugin, nullptr);
+        for (const auto& setting : settings.settings)
+            if (auto* parameter = findParameter (*plugin, setting.id))
+                parameter->setValueNotifyingHost (parameter->getValueForText (setting.text));
+        const auto state = storedState (*plugin);
+        ASSERT_GT (state.getSize(), 9u);
+        ASSERT_EQ (store.save (name, state, true), QLM::UserPresetStore::Outcome::done);
+    }
+
+    int status = -1;
+    const auto listing = run ({ PLOVEX_RENDER_BINARY, "--list-presets" }, status);
+    EXPECT_EQ (status, 0);
+    EXPECT_TRUE (listing.contains ("  6  Distorted\n  7  Vocal / take 2  (user)\n")) << listing;
+
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const int length = 2 * (int) sampleRate + 77;
+    const auto input = programme (2, length, 140.0f, 3);
+    ASSERT_TRUE (writeWav (folder.getChildFile ("input.wav"), input));
+
+    // By name in other capitals, and by its number in the listing.
+    for (const juce::String preset : { "VOCAL / Take 2", "7" })
+    {
+        const auto output = folder.getChildFile ("rendered-" + juce::String (preset.length()) + ".wav");
+        const auto messages = run ({ PLOVEX_RENDER_BINARY, folder.getChildFile ("input.wav").getFullPathName(), "-o",
+                                     output.getFullPathName(), "--bits", "32", "--quiet", "--preset", preset }, status);
+        ASSERT_EQ (status, 0) << messages;
+        const auto rendered = readWav (output);
+
+        // The host restores the same preset's state into the built VST3.
+        auto plugin = load (Format::vst3);
+        ASSERT_NE (plugin, nullptr);
+        const auto state = store.load (name);
+        ASSERT_TRUE (state.has_value());
+        restoreStoredState (*plugin, *state);
+        const auto hosted = renderHosted (*plugin, { "restored", 2, 0, {} }, input, {});
+
+        ASSERT_EQ (rendered.getNumSamples(), length);
+        const auto [differing, largest] = differences (rendered, hosted);
+        EXPECT_EQ (differing, 0) << preset << ": largest difference " << largest;
+
+        // And it is the preset that was heard, not the defaults.
+        auto defaults = load (Format::vst3);
+        const auto plain = renderHosted (*defaults, { "defaults", 2, 0, {} }, input, {});
+        EXPECT_GT (differences (rendered, plain).first, length / 2) << preset;
+    }
+
+    // A name that is no preset says which there are.
+    const auto unknown = run ({ PLOVEX_RENDER_BINARY, folder.getChildFile ("input.wav").getFullPathName(), "-o",
+                                folder.getChildFile ("x.wav").getFullPathName(), "--preset", "Vocal" }, status);
+    EXPECT_EQ (status, 2);
+    EXPECT_TRUE (unknown.contains ("Vocal / take 2  (user)")) << unknown;
+}
 
 TEST_P (HostedRenderComparison, ProgramAndHostedPluginGiveTheSameSamples)
 {

@@ -184,3 +184,44 @@ TEST (RenderPendingFile, OnlyAFinishedFileAppearsAndUnderItsOwnName)
     EXPECT_EQ (target.loadFileAsString(), "a whole file");
     EXPECT_EQ (folder.contents(), juce::StringArray { "result.wav" });
 }
+
+TEST (RenderUserPresets, AreFoundAfterTheFactoryOnesAndADamagedOneSaysSo)
+{
+    // The user's data folder is a scratch one for this test.
+    RenderFolder folder;
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const bool wasSet = std::getenv ("XDG_DATA_HOME") != nullptr;
+    setenv ("XDG_DATA_HOME", folder.file ("data").getFullPathName().toRawUTF8(), 1);
+
+    folder.write ("stereo.wav", toneBurst (2, 4800, 220.0f, 0.5f));
+    const auto presets = folder.file ("data/Quillmere/Plovex/Presets");
+    ASSERT_TRUE (presets.createDirectory());
+    const juce::String xml = "<OK presetName=\"Smooth\"><PARAM id=\"Mix\" value=\"0.5\"/></OK>";
+    juce::MemoryOutputStream state;
+    state.writeInt (0x21324356);
+    state.writeInt ((int) xml.getNumBytesAsUTF8());
+    state.writeString (xml);
+    ASSERT_TRUE (presets.getChildFile ("Smooth.preset").replaceWithData (state.getData(), state.getDataSize()));
+    ASSERT_TRUE (presets.getChildFile ("Broken.preset").replaceWithText ("damaged"));
+
+    const auto listing = folder.render ({ "--list-presets" });
+    EXPECT_EQ (listing.status, 0);
+    EXPECT_TRUE (listing.out.endsWith ("  6  Distorted\n  7  Broken  (user, unreadable)\n  8  Smooth  (user)\n")) << listing.out;
+
+    // A user's preset named as a factory one is reached by its number only.
+    const auto factory = folder.render ({ "stereo.wav", "-o", "factory.wav", "--preset", "smooth" });
+    const auto user = folder.render ({ "stereo.wav", "-o", "user.wav", "--preset", "8" });
+    ASSERT_EQ (factory.status, 0) << factory.err;
+    ASSERT_EQ (user.status, 0) << user.err;
+    EXPECT_FALSE (QLM::Test::identical (folder.read ("factory.wav").samples, folder.read ("user.wav").samples));
+
+    const auto broken = folder.render ({ "stereo.wav", "-o", "broken.wav", "--preset", "BROKEN" });
+    EXPECT_EQ (broken.status, 2);
+    EXPECT_TRUE (broken.err.contains ("the preset \"Broken\" cannot be read")) << broken.err;
+    EXPECT_FALSE (folder.file ("broken.wav").exists());
+
+    if (wasSet)
+        setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
+    else
+        unsetenv ("XDG_DATA_HOME");
+}

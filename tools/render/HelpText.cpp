@@ -16,8 +16,10 @@ parameter handling, audio in equal blocks. Files are WAV, AIFF, FLAC or Ogg
 Vorbis, mono or stereo; the output's extension picks its format.
 
 Sound:
-  -p, --preset NAME|N     start from a factory preset, by name (any case) or by
-                          its number in --list-presets
+  -p, --preset NAME|N     start from a preset, by name (any case) or by its
+                          number in --list-presets: the factory presets first,
+                          then your own (saved in the plug-in's window, kept in
+                          ~/.local/share/Quillmere/Plovex/Presets)
       --state FILE        start from a state saved by a host (instead of --preset):
                           the plug-in's stored bytes, or an LV2 host's saved
                           state (Turtle, such as a state.ttl)

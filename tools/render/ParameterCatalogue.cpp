@@ -47,7 +47,10 @@ juce::String quoted (const juce::String& text)
 }
 } // namespace
 
-ParameterCatalogue::ParameterCatalogue (juce::AudioProcessor& p) : processor (p) {}
+ParameterCatalogue::ParameterCatalogue (juce::AudioProcessor& p, std::vector<UserPresetStore::Entry> users)
+    : processor (p), userPresets (std::move (users))
+{
+}
 
 std::optional<int> ParameterCatalogue::findPreset (const juce::String& nameOrNumber) const
 {
@@ -62,6 +65,24 @@ std::optional<int> ParameterCatalogue::findPreset (const juce::String& nameOrNum
     for (int i = 0; i < processor.getNumPrograms(); ++i)
         if (processor.getProgramName (i).equalsIgnoreCase (wanted))
             return i;
+
+    return std::nullopt;
+}
+
+std::optional<UserPresetStore::Entry> ParameterCatalogue::findUserPreset (const juce::String& nameOrNumber) const
+{
+    const auto wanted = nameOrNumber.trim();
+
+    if (wanted.isNotEmpty() && wanted.containsOnly ("0123456789") && wanted.length() <= 3)
+    {
+        const int number = wanted.getIntValue() - processor.getNumPrograms();
+        return juce::isPositiveAndBelow (number, (int) userPresets.size()) ? std::optional (userPresets[(size_t) number])
+                                                                            : std::nullopt;
+    }
+
+    for (const auto& entry : userPresets)
+        if (entry.name.equalsIgnoreCase (wanted))
+            return entry;
 
     return std::nullopt;
 }
@@ -115,6 +136,11 @@ juce::String ParameterCatalogue::presetList() const
 
     for (int i = 0; i < processor.getNumPrograms(); ++i)
         list << juce::String (i).paddedLeft (' ', 3) << "  " << processor.getProgramName (i) << "\n";
+
+    // The user's own, marked as such (a damaged file too, so that it can be found).
+    for (size_t i = 0; i < userPresets.size(); ++i)
+        list << juce::String (processor.getNumPrograms() + (int) i).paddedLeft (' ', 3) << "  " << userPresets[i].name
+             << (userPresets[i].readable ? "  (user)" : "  (user, unreadable)") << "\n";
 
     return list;
 }

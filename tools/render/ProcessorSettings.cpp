@@ -6,6 +6,7 @@
 #include "base/StoredState.h"
 #include "product/PlovexParameters.h"
 #include "product/PlovexProcessor.h"
+#include "product/PlovexUserPresets.h"
 
 namespace QLM::Render
 {
@@ -39,16 +40,32 @@ juce::Result readState (const juce::File& file, const PlovexProcessor& processor
 juce::Result ProcessorSettings::read (const RenderOptions& options, ProcessorSettings& settings)
 {
     PlovexProcessor scratch;
-    const ParameterCatalogue catalogue (scratch);
+    UserPresetStore userPresets (Plovex::userPresetFolder());
+    const ParameterCatalogue catalogue (scratch, userPresets.list());
     settings = {};
 
     if (options.preset.isNotEmpty())
     {
+        // The factory presets first, then the user's own: a user preset is a
+        // stored state, given to the processor as a host restores one.
         settings.program = catalogue.findPreset (options.preset);
 
         if (! settings.program.has_value())
-            return juce::Result::fail ("unknown preset \"" + options.preset + "\"; the presets are:\n"
-                                       + catalogue.presetList());
+        {
+            const auto user = catalogue.findUserPreset (options.preset);
+
+            if (! user.has_value())
+                return juce::Result::fail ("unknown preset \"" + options.preset + "\"; the presets are:\n"
+                                           + catalogue.presetList());
+
+            auto state = userPresets.load (user->name);
+
+            if (! state.has_value())
+                return juce::Result::fail ("the preset \"" + user->name + "\" cannot be read (its file "
+                                           + user->file.getFullPathName() + " is damaged)");
+
+            settings.state = std::move (*state);
+        }
     }
 
     const juce::String sidechainSwitch = Plovex::Parameter::IDS[Plovex::Parameter::externalSidechain];

@@ -8,6 +8,7 @@
 #include "RenderPlan.h"
 
 #include "product/PlovexProcessor.h"
+#include "product/PlovexUserPresets.h"
 
 namespace QLM::Render
 {
@@ -24,7 +25,7 @@ void report (juce::OutputStream& err, const juce::String& message)
 int list (RenderOptions::Action action, juce::OutputStream& out)
 {
     PlovexProcessor processor;
-    const ParameterCatalogue catalogue (processor);
+    const ParameterCatalogue catalogue (processor, UserPresetStore (Plovex::userPresetFolder()).list());
     out << (action == RenderOptions::Action::listPresets ? catalogue.presetList() : catalogue.parameterList());
     out.flush();
     return success;
