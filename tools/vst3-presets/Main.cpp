@@ -47,6 +47,9 @@ int main (int argc, char* argv[])
         // plug-in; these are meant.
         processor->ignoreProgramChange = false;
         processor->setCurrentProgram (program);
+        // Both settings slots hold the preset, as a state saved before there were
+        // two loads.
+        processor->copyActiveSlotToOther();
 
         juce::MemoryBlock state;
         processor->getStateInformation (state);
