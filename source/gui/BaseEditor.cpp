@@ -51,6 +51,28 @@ BaseEditor::BaseEditor (BaseProcessor& owner)
     menuButton.onClick = [this] { menu.show(); };
     addAndMakeVisible (menuButton);
 
+    // Comparing and keeping settings; the product's editor places them in the bar.
+    presetField.setImage (Pictures::common ("preset_png"));
+    presetField.onClick = [this] { menu.showPresetMenu(); };
+    addAndMakeVisible (presetField);
+
+    compareSwitch.setImage (Pictures::common ("compare_png"));
+    compareSwitch.onChoose = [this] (int position) {
+        processor.selectSlot (position == 0 ? SettingsSlots::a : SettingsSlots::b);
+        refreshBottomBar();
+    };
+    addChildComponent (compareSwitch);
+    compareSwitch.setVisible (offersComparison());
+
+    copyButton.setImage (Pictures::common ("copy_png"), 2);
+    copyButton.onClick = [this] {
+        processor.copyActiveSlotToOther();
+        refreshBottomBar();
+    };
+    addChildComponent (copyButton);
+    copyButton.setVisible (offersComparison());
+    refreshBottomBar();
+
     aboutButton.setBounds (115, 105, 75, 75);
     aboutButton.onClick = [this] { showAbout(); };
     addAndMakeVisible (aboutButton);
@@ -164,8 +186,22 @@ int BaseEditor::getControlParameterIndex (juce::Component& control)
     return -1;
 }
 
+bool BaseEditor::offersComparison() const noexcept
+{
+    return processor.wrapperType != juce::AudioProcessor::wrapperType_LV2;
+}
+
+void BaseEditor::refreshBottomBar()
+{
+    compareSwitch.setPosition (processor.getActiveSlot() == SettingsSlots::b ? 1 : 0);
+    presetField.setText (menu.presetFieldText());
+}
+
 void BaseEditor::timerCallback()
 {
+    // A switch through the settings menu, a preset loaded or a control moved since.
+    refreshBottomBar();
+
     if (processor.dsp == nullptr)
         return;
 

@@ -3,6 +3,8 @@
 #include "About.h"
 #include "ClipLamp.h"
 #include "ImageButton.h"
+#include "PresetField.h"
+#include "SlotSwitch.h"
 #include "KeyboardFocus.h"
 #include "Knob.h"
 #include "ManualOpener.h"
@@ -67,6 +69,15 @@ public:
     /** Brings the about panel in front of every control. */
     void showAbout();
 
+    /** Shows the setting in use (A or B) and the preset's name in the bottom bar. */
+    void refreshBottomBar();
+
+    /** Whether this window offers A and B. The LV2's window works on a parameter
+        model of its own, apart from the plug-in that the host saves, and reaches it
+        only through control ports: a B it kept would be lost with the window or the
+        project, so the LV2 window leaves comparing out. */
+    bool offersComparison() const noexcept;
+
     /** Menu items whose work belongs to the plug-in information, the manual and
         preset saving; a product editor or a later frame fills them. */
     virtual void openManual();
@@ -104,6 +115,11 @@ public:
     ImageButton menuButton;
     TransparentButton aboutButton { "TransparentButton" };
     ImageButton bannerButton;
+    /** In the bottom bar, placed by the product's layout: the preset's name (a
+        click opens the preset menu), the A|B switch and "copy". */
+    PresetField presetField;
+    SlotSwitch compareSwitch;
+    ImageButton copyButton;
     About about { JucePlugin_VersionString, QLM_BUILD_NUMBER };
     juce::OwnedArray<Knob> knobs;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;

@@ -57,6 +57,16 @@ juce::PopupMenu Menu::createPopupMenu() const
     compareMenu.addSeparator();
     compareMenu.addItem (compareCopy, active == SettingsSlots::a ? "Copy A to B" : "Copy B to A");
 
+    menu.addSeparator();
+    if (editor.offersComparison())
+        menu.addSubMenu ("Compare", compareMenu);
+    menu.addSubMenu (presetTitle(), createPresetMenu());
+    return menu;
+}
+
+juce::PopupMenu Menu::createPresetMenu() const
+{
+    const auto& processor = editor.processor;
     juce::PopupMenu presetMenu;
     for (int i = 0; i < processor.numPresets; ++i)
         presetMenu.addItem (firstFactoryPreset + i, processor.presets[i].name, true,
@@ -78,10 +88,17 @@ juce::PopupMenu Menu::createPopupMenu() const
     presetMenu.addItem (presetRename, "Rename...", processor.loadedPresetIsUser);
     presetMenu.addItem (presetDelete, "Delete", processor.loadedPresetIsUser);
 
-    menu.addSeparator();
-    menu.addSubMenu ("Compare", compareMenu);
-    menu.addSubMenu (presetTitle(), presetMenu);
-    return menu;
+    return presetMenu;
+}
+
+juce::String Menu::presetFieldText() const
+{
+    const auto& processor = editor.processor;
+
+    if (processor.loadedPresetName.isEmpty())
+        return "Preset";
+
+    return processor.loadedPresetName + (processor.settingsChangedSinceLoad() ? " *" : "");
 }
 
 juce::String Menu::presetTitle() const
@@ -227,6 +244,17 @@ void Menu::renameWithDialog()
 void Menu::show()
 {
     showAgainst (juce::PopupMenu::Options().withTargetComponent (&editor.menuButton));
+}
+
+void Menu::showPresetMenu()
+{
+    juce::Component::SafePointer<BaseEditor> window (&editor);
+
+    createPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor.presetField),
+                                      [window] (int choice) {
+                                          if (window != nullptr)
+                                              window->menu.handleChoice (choice);
+                                      });
 }
 
 void Menu::showAt (juce::Point<int> screenPosition)

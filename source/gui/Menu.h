@@ -64,6 +64,17 @@ public:
     /** The menu as shown, with a tick on the current choice of each group. */
     juce::PopupMenu createPopupMenu() const;
 
+    /** The presets alone: the factory ones, the user's, then "Save As...",
+        "Rename..." and "Delete", as the settings menu's "Preset" holds them. */
+    juce::PopupMenu createPresetMenu() const;
+
+    /** Shows the preset menu under the bottom bar's preset field, asynchronously. */
+    void showPresetMenu();
+
+    /** What the bottom bar's preset field reads: the preset last loaded, with "*"
+        when the settings have moved since, or "Preset" before any was loaded. */
+    juce::String presetFieldText() const;
+
     /** What picking an item does; 0 (dismissed) and unknown ids do nothing. */
     void handleChoice (int choice);
 

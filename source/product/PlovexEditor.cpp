@@ -122,6 +122,10 @@ PlovexEditor::PlovexEditor (PlovexProcessor& owner) : BaseEditor (owner)
     // Over the maker's logo printed on the faceplate.
     aboutButton.setBounds (Layout::logoArea);
 
+    presetField.setBounds (Layout::presetFieldBounds);
+    compareSwitch.setBounds (Layout::compareSwitchBounds);
+    copyButton.setBounds (Layout::copyButtonBounds);
+
     // Last, when every knob exists.
     menu.loadSettings();
 }

@@ -153,6 +153,13 @@ constexpr float aboutVersionInset = 115.0f;
 inline const juce::Rectangle<int> bannerBounds { 2, 242, 171, 27 };
 inline const juce::Rectangle<int> settingsBounds { 1234, 241, 23, 27 };
 
+/** Comparing and keeping settings, in the bar's middle, clear of the banner and the
+    gear: the preset's name (a click opens the preset menu), the A|B switch (a click
+    on a half uses that setting) and "copy" (the setting in use into the other). */
+inline const juce::Rectangle<int> presetFieldBounds { 500, 244, 240, 21 };
+inline const juce::Rectangle<int> compareSwitchBounds { 748, 244, 52, 21 };
+inline const juce::Rectangle<int> copyButtonBounds { 806, 244, 46, 21 };
+
 struct ScaleMark
 {
     double value;

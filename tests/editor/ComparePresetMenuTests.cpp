@@ -3,6 +3,7 @@
 // dialog of "Save As..." clicked through.
 
 #include "EditorHarness.h"
+#include "product/PlovexLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -177,4 +178,74 @@ TEST_F (ComparePresetMenu, ANameThatIsTakenIsReplacedOnlyAfterAConfirmation)
     ASSERT_TRUE (runMessagesUntil ([&] { return stored() == 0.5f; }));
     EXPECT_EQ (UserPresetStore (fixture.processor->userPresetFolder).list().size(), 1u);
     EXPECT_EQ (menu().presetTitle(), "Preset: VOCAL");
+}
+
+TEST_F (ComparePresetMenu, TheBottomBarSwitchesCopiesAndOpensThePresets)
+{
+    auto& e = *fixture.editor;
+    auto& mouse = *fixture.mouse;
+    namespace Layout = Plovex::Layout;
+
+    // In the bar, clear of the banner and the gear.
+    for (auto* control : { (juce::Component*) &e.presetField, (juce::Component*) &e.compareSwitch, (juce::Component*) &e.copyButton })
+    {
+        EXPECT_TRUE (control->isVisible());
+        EXPECT_GE (control->getY(), Layout::designHeight);
+        EXPECT_LE (control->getBottom(), Layout::designHeight + Layout::bottomBarHeight);
+        EXPECT_FALSE (control->getBounds().intersects (Layout::bannerBounds));
+        EXPECT_FALSE (control->getBounds().intersects (Layout::settingsBounds));
+    }
+
+    const auto half = [&] (int position) {
+        const auto w = (float) e.compareSwitch.getWidth();
+        return juce::Point<float> (position == 0 ? w * 0.25f : w * 0.75f, (float) e.compareSwitch.getHeight() * 0.5f);
+    };
+
+    // A click on B's half: every control to B's values (the defaults), the switch showing B.
+    fixture.automate (P::mix, 0.25f);
+    fixture.automate (P::ratio, 3.0f);
+    mouse.click (e.compareSwitch, half (1));
+    EXPECT_EQ (fixture.processor->getActiveSlot(), SettingsSlots::b);
+    EXPECT_EQ (e.compareSwitch.getPosition(), 1);
+    EXPECT_FLOAT_EQ (value (P::mix), 1.0f);
+    EXPECT_FLOAT_EQ (fixture.parameter (P::ratio).convertFrom0to1 (value (P::ratio)), 1.0f);
+
+    // Clicking B again changes nothing; A's half brings back every value of A.
+    fixture.automate (P::attack, 0.9f);
+    mouse.click (e.compareSwitch, half (1));
+    EXPECT_FLOAT_EQ (value (P::attack), 0.9f);
+    mouse.click (e.compareSwitch, half (0));
+    EXPECT_EQ (e.compareSwitch.getPosition(), 0);
+    EXPECT_FLOAT_EQ (value (P::mix), 0.25f);
+    EXPECT_FLOAT_EQ (value (P::attack), 0.5f);
+    EXPECT_FLOAT_EQ (fixture.parameter (P::ratio).convertFrom0to1 (value (P::ratio)), 3.0f);
+
+    // "copy" makes B a copy of A.
+    mouse.click (e.copyButton, e.copyButton.getLocalBounds().getCentre().toFloat());
+    mouse.click (e.compareSwitch, half (1));
+    EXPECT_FLOAT_EQ (value (P::mix), 0.25f);
+    EXPECT_FLOAT_EQ (value (P::attack), 0.5f);
+
+    // A switch through the settings menu shows on the switch at the window's next tick.
+    menu().handleChoice (Menu::compareA);
+    EXPECT_TRUE (runMessagesUntil ([&] { return e.compareSwitch.getPosition() == 0; }));
+
+    // The preset field names the preset and marks a change; a click opens the presets.
+    EXPECT_EQ (e.presetField.getText(), "Preset");
+    menu().handleChoice (Menu::firstFactoryPreset + 2);
+    EXPECT_TRUE (runMessagesUntil ([&] { return e.presetField.getText() == "Loudness"; }));
+    fixture.automate (P::mix, 0.5f);
+    EXPECT_TRUE (runMessagesUntil ([&] { return e.presetField.getText() == "Loudness *"; }));
+
+    mouse.click (e.presetField, e.presetField.getLocalBounds().getCentre().toFloat());
+    runMessages (50);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the preset menu opened";
+    runMessages (20);
+
+    juce::StringArray shown;
+    const auto presets = menu().createPresetMenu();
+    for (juce::PopupMenu::MenuItemIterator item (presets, false); item.next();)
+        if (! item.getItem().isSeparator)
+            shown.add (item.getItem().text);
+    EXPECT_EQ (shown.joinIntoString ("|"), "Default|Smooth|Loudness|Density|Smack|Drumroom|Distorted|Save As...|Rename...|Delete");
 }

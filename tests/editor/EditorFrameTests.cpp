@@ -132,14 +132,17 @@ TEST_F (Window, RightClickOnThePictureOrTheBarOpensTheMenuAndOnAControlItDoesNot
     const Case cases[] = {
         { "right click on the picture", e, { 600, 210 }, right, true },
         { "right click on the picture's corner", e, { 1270, 230 }, right, true },
-        { "right click on the bar", e, { 640, 255 }, right, true },
+        { "right click on the bar", e, { 300, 255 }, right, true },
         { "left click on the picture", e, { 600, 210 }, left, false },
-        { "left click on the bar", e, { 640, 255 }, left, false },
+        { "left click on the bar", e, { 300, 255 }, left, false },
         { "right click on a knob", knob (P::attack), { 47, 47 }, right, false },
         { "right click on a switch", toggle (P::autoFast), { 16, 16 }, right, false },
         { "right click on a ratio button", *e.ratioToggles[2], { 16, 16 }, right, false },
         { "right click on the needle", needle(), { 85, 40 }, right, false },
         { "left click on the settings button", e.menuButton, { 11, 13 }, left, true },
+        { "left click on the preset's name (its menu)", e.presetField, { 60, 10 }, left, true },
+        { "right click on the preset's name", e.presetField, { 60, 10 }, right, false },
+        { "right click on the A|B switch", e.compareSwitch, { 13, 10 }, right, false },
     };
 
     for (const auto& c : cases)
@@ -198,7 +201,7 @@ TEST_F (Window, TheMenuOpensAtTheRightClickAndAgainstTheGearAtEverySize)
         e.menu.setUiSize (size);
         runMessages (50);
 
-        for (const auto click : { juce::Point<int> (300, 30), juce::Point<int> (600, 150), juce::Point<int> (640, 255) })
+        for (const auto click : { juce::Point<int> (300, 30), juce::Point<int> (600, 150), juce::Point<int> (300, 255) })
         {
             mouse->click (e, click.toFloat(), juce::ModifierKeys::rightButtonModifier);
             ASSERT_TRUE (runMessagesUntil ([&] { return menuArea().has_value(); })) << "no menu at " << click.toString();
@@ -257,6 +260,9 @@ TEST_F (Window, NoControlTakesTheKeyboardOnlyTheTypedValueField)
         { "the logo (about panel)", e, { 1200, 40 }, juce::ModifierKeys::leftButtonModifier },
         { "the about panel", e, { 600, 20 }, juce::ModifierKeys::leftButtonModifier },
         { "the settings button", e.menuButton, { 11, 13 }, juce::ModifierKeys::leftButtonModifier },
+        { "the preset field", e.presetField, { 60, 10 }, juce::ModifierKeys::leftButtonModifier },
+        { "the A|B switch", e.compareSwitch, { 40, 10 }, juce::ModifierKeys::leftButtonModifier },
+        { "copy", e.copyButton, { 23, 10 }, juce::ModifierKeys::leftButtonModifier },
         { "a right click on the faceplate", e, { 600, 210 }, juce::ModifierKeys::rightButtonModifier },
     };
 

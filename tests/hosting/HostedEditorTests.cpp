@@ -396,6 +396,44 @@ TEST_F (HostedVst3Editor, Screenshots)
     Screen::click (610, 120, 1);
     settle (300);
     EXPECT_TRUE (Screen::floatingWindows().empty());
+
+    // The bottom bar with B in use, then its preset menu opened from the preset's name.
+    namespace Layout = QLM::Plovex::Layout;
+    const juce::Rectangle<int> bar (0, Layout::designHeight, 1280, Layout::bottomBarHeight);
+    const auto barBefore = captureDesign (bar);
+    const auto& abSwitch = Layout::compareSwitchBounds;
+    Screen::click (abSwitch.getX() + abSwitch.getWidth() * 3 / 4, abSwitch.getCentreY(), 1);
+    settle (300);
+    const auto barWithB = captureDesign (bar);
+    EXPECT_GT (differingShare (barBefore, barWithB), 0.002) << "the switch shows B";
+    save (toImage (barWithB), "plovex-bottom-bar.png");
+
+    Screen::click (Layout::presetFieldBounds.getCentreX(), Layout::presetFieldBounds.getCentreY(), 1);
+    settle (500);
+    const auto presetMenus = Screen::floatingWindows();
+    ASSERT_EQ (presetMenus.size(), 1u) << "the preset menu opened";
+    const auto& m = presetMenus.front();
+    auto menuArea = window.getUnion ({ m.x, m.y, m.width, m.height });
+    juce::Image withMenu (juce::Image::RGB, menuArea.getWidth(), menuArea.getHeight(), true);
+    {
+        juce::Graphics g (withMenu);
+        g.fillAll (juce::Colour (0xff1b1c1e));
+        g.drawImageAt (toImage (captureDesign (window)), 0, 0);
+        g.drawImageAt (toImage (Screen::capture (m)), m.x, m.y);
+    }
+    save (withMenu, "plovex-preset-menu.png");
+    Screen::click (610, 120, 1);
+    settle (300);
+    EXPECT_TRUE (Screen::floatingWindows().empty());
+
+    // The bar at the "XL" size (150 %), where its pictures are drawn from their
+    // double-resolution frames: the test display's 1280 pixels show it from the
+    // banner to "copy" (the gear lies beyond).
+    close();
+    chooseSize ("xl");
+    open();
+    settle (800);
+    save (toImage (Screen::capture ({ 0, 360, 1280, 44 })), "plovex-bottom-bar-xl.png");
 }
 
 //==============================================================================

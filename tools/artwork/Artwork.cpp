@@ -852,6 +852,130 @@ juce::Image renderSettingsButton()
 }
 
 //==============================================================================
+// The bottom bar's controls for comparing and keeping settings: small recessed
+// pieces of the bar itself, lettered like the faceplate, lit amber where active.
+namespace
+{
+Path barPlate (Rectangle<float> area, float corner)
+{
+    Path p;
+    p.addRoundedRectangle (area, corner);
+    return p;
+}
+
+void drawRecess (Graphics& g, Rectangle<float> area, float corner)
+{
+    g.setColour (Colour (0xff0c0c0c));
+    g.fillPath (barPlate (area, corner));
+    g.setGradientFill (juce::ColourGradient (Colour (0x50000000), 0.0f, area.getY(), Colour (0x00000000), 0.0f,
+                                             area.getY() + 4.0f, false));
+    g.fillPath (barPlate (area, corner));
+    g.setColour (Colour (0xff3a3a3a));
+    g.strokePath (barPlate (area.reduced (0.25f), corner), juce::PathStrokeType (0.5f));
+}
+} // namespace
+
+juce::Image renderCompareSwitch (const Fonts& fonts)
+{
+    const auto& box = compareSwitchBounds;
+    const float w = (float) box.getWidth(), h = (float) box.getHeight();
+    auto image = newImage (box.getWidth() * pixelScale, box.getHeight() * 2 * pixelScale);
+    DesignGraphics dg (image);
+    auto& g = dg.g;
+
+    for (int frame = 0; frame < 2; ++frame) // frame 0: A in use, frame 1: B
+    {
+        Graphics::ScopedSaveState state (g);
+        g.setOrigin (0, frame * box.getHeight());
+        g.reduceClipRegion (0, 0, box.getWidth(), box.getHeight());
+
+        const Rectangle<float> whole (0.5f, 0.5f, w - 1.0f, h - 1.0f);
+        drawRecess (g, whole, 4.0f);
+
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto area = Rectangle<float> (whole.getX() + 2.0f + (float) half * (whole.getWidth() - 4.0f) * 0.5f,
+                                                whole.getY() + 2.0f, (whole.getWidth() - 4.0f) * 0.5f, whole.getHeight() - 4.0f)
+                                  .reduced (half == 0 ? 0.0f : 0.5f, 0.0f);
+            const bool lit = half == frame;
+            const auto letter = textPath (fonts.boldAt (11.5f, 0.05f), half == 0 ? "A" : "B", area, juce::Justification::centred);
+
+            if (lit)
+            {
+                shadowForPath (g, barPlate (area, 3.0f), amberLamp.withAlpha (0.55f), 2.5f);
+                g.setGradientFill (juce::ColourGradient (Colour (0xffffc25e), 0.0f, area.getY(), Colour (0xffe0861e), 0.0f,
+                                                         area.getBottom(), false));
+                g.fillPath (barPlate (area, 3.0f));
+                g.setColour (Colour (0xff1c1206));
+            }
+            else
+            {
+                g.setColour (Colour (0xff1d1d1d));
+                g.fillPath (barPlate (area, 3.0f));
+                g.setColour (Colour (0xff8c8c8c));
+            }
+            g.fillPath (letter);
+        }
+    }
+    return image;
+}
+
+juce::Image renderCopyButton (const Fonts& fonts)
+{
+    const auto& box = copyButtonBounds;
+    const float w = (float) box.getWidth(), h = (float) box.getHeight();
+    auto image = newImage (box.getWidth() * pixelScale, box.getHeight() * 2 * pixelScale);
+    DesignGraphics dg (image);
+    auto& g = dg.g;
+
+    for (int frame = 0; frame < 2; ++frame) // frame 1: held down
+    {
+        Graphics::ScopedSaveState state (g);
+        g.setOrigin (0, frame * box.getHeight());
+        g.reduceClipRegion (0, 0, box.getWidth(), box.getHeight());
+
+        const Rectangle<float> whole (0.5f, 0.5f, w - 1.0f, h - 1.0f);
+        drawRecess (g, whole, 4.0f);
+        const auto cap = whole.reduced (2.0f);
+        g.setGradientFill (juce::ColourGradient (frame == 1 ? Colour (0xff202020) : Colour (0xff3a3a3a), 0.0f, cap.getY(),
+                                                 frame == 1 ? Colour (0xff171717) : Colour (0xff232323), 0.0f, cap.getBottom(), false));
+        g.fillPath (barPlate (cap, 3.0f));
+        g.setColour (Colour (frame == 1 ? 0x20ffffff : 0x30ffffff));
+        g.strokePath (barPlate (cap.reduced (0.25f), 3.0f), juce::PathStrokeType (0.5f));
+
+        const auto word = textPath (fonts.boldAt (9.5f, 0.16f), "COPY", cap.translated (0.0f, frame == 1 ? 0.5f : 0.0f),
+                                    juce::Justification::centred);
+        g.setColour (frame == 1 ? amberLamp : Colour (0xffd8d8d8));
+        g.fillPath (word);
+    }
+    return image;
+}
+
+juce::Image renderPresetField()
+{
+    const auto& box = presetFieldBounds;
+    const float w = (float) box.getWidth(), h = (float) box.getHeight();
+    auto image = newImage (box.getWidth() * pixelScale, box.getHeight() * pixelScale);
+    DesignGraphics dg (image);
+    auto& g = dg.g;
+
+    const Rectangle<float> whole (0.5f, 0.5f, w - 1.0f, h - 1.0f);
+    drawRecess (g, whole, 4.0f);
+
+    // The menu's mark at the right: a small chevron pointing down.
+    const Point<float> c { w - 11.0f, h * 0.5f + 0.5f };
+    Path chevron;
+    chevron.startNewSubPath (c.x - 3.5f, c.y - 1.75f);
+    chevron.lineTo (c.x, c.y + 1.75f);
+    chevron.lineTo (c.x + 3.5f, c.y - 1.75f);
+    g.setColour (Colour (0xff8c8c8c));
+    g.strokePath (chevron, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (Colour (0xff2a2a2a));
+    g.drawVerticalLine (juce::roundToInt (w - 22.0f), 4.0f, h - 4.0f);
+    return image;
+}
+
+//==============================================================================
 std::vector<Picture> renderAll (const Fonts& fonts, const Progress& progress)
 {
     std::vector<Picture> pictures;
@@ -904,6 +1028,9 @@ std::vector<Picture> renderAll (const Fonts& fonts, const Progress& progress)
 
     add ("banner.png", "common", renderBanner (fonts), 1, 2);
     add ("settings.png", "common", renderSettingsButton(), 1, 2);
+    add ("compare.png", "common", renderCompareSwitch (fonts), 1, 2);
+    add ("copy.png", "common", renderCopyButton (fonts), 1, 2);
+    add ("preset.png", "common", renderPresetField(), 1, 1);
     return pictures;
 }
 
@@ -1003,6 +1130,13 @@ juce::Image renderPreview (const std::vector<Picture>& pictures, const PreviewSt
 
     drawFrame (find ("banner.png"), bannerBounds, 0, 1, 0, 2);
     drawFrame (find ("settings.png"), settingsBounds, 0, 1, 0, 2);
+    drawFrame (find ("preset.png"), presetFieldBounds, 0, 1, 0, 1);
+    // The name the window letters over the field before any preset is loaded.
+    g.setColour (amberLamp);
+    g.setFont (fonts.regularAt (13.0f));
+    g.drawFittedText ("Preset", presetFieldBounds.reduced (9, 0).withTrimmedRight (15), juce::Justification::centredLeft, 1, 0.85f);
+    drawFrame (find ("compare.png"), compareSwitchBounds, 0, 1, 0, 2);
+    drawFrame (find ("copy.png"), copyButtonBounds, 0, 1, 0, 2);
     return sheet;
 }
 } // namespace QLM::Artwork

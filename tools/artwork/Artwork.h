@@ -52,6 +52,9 @@ juce::Image renderKnobStrip (const KnobPlacement&, const Progress&);
 juce::Image renderToggle (const TogglePlacement&, const Fonts&);
 juce::Image renderBanner (const Fonts&);
 juce::Image renderSettingsButton();
+juce::Image renderCompareSwitch (const Fonts&);
+juce::Image renderCopyButton (const Fonts&);
+juce::Image renderPresetField();
 
 // Every picture, in the order the resource sets list them.
 std::vector<Picture> renderAll (const Fonts&, const Progress&);
