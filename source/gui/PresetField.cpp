@@ -10,7 +10,7 @@ namespace
 constexpr int chevronWidth = 24;
 } // namespace
 
-PresetField::PresetField()
+PresetField::PresetField() : typeface (productTypeface())
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
@@ -35,7 +35,6 @@ void PresetField::paint (juce::Graphics& g)
     if (picture.isValid())
         g.drawImage (picture, getLocalBounds().toFloat());
 
-    static const auto typeface = productTypeface();
     g.setFont (fontOf (typeface, 13.0f));
     g.setColour (juce::Colour (0xffffb43c)); // the faceplate's amber lamps
     g.drawFittedText (text, getLocalBounds().reduced (9, 0).withTrimmedRight (chevronWidth - 9),

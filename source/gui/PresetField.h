@@ -25,6 +25,7 @@ public:
 private:
     juce::Image picture;
     juce::String text;
+    juce::Typeface::Ptr typeface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetField)
 };

@@ -428,7 +428,7 @@ TEST_F (HostedVst3Editor, Screenshots)
 
     // The bar at the "XL" size (150 %), where its pictures are drawn from their
     // double-resolution frames: the test display's 1280 pixels show it from the
-    // banner to "copy" (the gear lies beyond).
+    // banner to COPY (the gear lies beyond).
     close();
     chooseSize ("xl");
     open();
