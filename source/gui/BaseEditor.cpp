@@ -188,7 +188,9 @@ int BaseEditor::getControlParameterIndex (juce::Component& control)
 
 bool BaseEditor::offersComparison() const noexcept
 {
-    return processor.wrapperType != juce::AudioProcessor::wrapperType_LV2;
+    // The LV2 client names its format for the whole plug-in binary before it makes
+    // the window's parameter model.
+    return juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_LV2;
 }
 
 void BaseEditor::refreshBottomBar()

@@ -208,6 +208,28 @@ TEST_P (HostedEditor, OpensAtItsDesignSizeAndAtTheChosenScale)
     }
 }
 
+TEST_P (HostedEditor, TheBottomBarOffersAAndBWhereTheWindowCanKeepThem)
+{
+    // The VST3's window shows the A|B switch and COPY; the LV2's leaves them out (its
+    // window works apart from the plug-in the host saves) and keeps the preset's name.
+    namespace Layout = QLM::Plovex::Layout;
+    open();
+    const auto drawn = [&] (juce::Rectangle<int> area) {
+        for (int attempt = 0; attempt < 60; ++attempt)
+        {
+            settle (100);
+            if (! isOneColour (captureDesign (area)))
+                return true;
+        }
+        return false;
+    };
+
+    ASSERT_TRUE (drawn (Layout::presetFieldBounds)) << "the preset's name";
+    const bool offered = GetParam() == Format::vst3;
+    EXPECT_EQ (drawn (Layout::compareSwitchBounds), offered) << "the A|B switch";
+    EXPECT_EQ (! isOneColour (captureDesign (Layout::copyButtonBounds)), offered) << "COPY";
+}
+
 TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)
 {
     plugin->prepareToPlay (hostSampleRate, hostBlockSize);
