@@ -230,6 +230,12 @@ void BaseProcessor::rememberLoadedPreset (const juce::String& name, bool isUser)
     loadedPresetValues = getAllParameters();
 }
 
+void BaseProcessor::takeHostProgramChoice()
+{
+    if (const int chosen = hostProgramChoice.exchange (-1); chosen >= 0 && numPresets > 0)
+        rememberLoadedPreset (presets[clampProgramIndex (chosen)].name, false);
+}
+
 bool BaseProcessor::settingsChangedSinceLoad() const
 {
     return loadedPresetName.isNotEmpty() && getAllParameters() != loadedPresetValues;
@@ -388,6 +394,10 @@ void BaseProcessor::setCurrentProgram (int index)
         for (int k = 0; k < preset.numValues && k < numParameters; ++k)
             if (auto* parameter = parameterState.getParameter (parameterIds[k]))
                 parameter->setValueNotifyingHost (preset.values[k]);
+
+        // Hosts call this on whichever thread they like: the name is taken up on the
+        // message thread.
+        hostProgramChoice = currentPreset;
     }
 
     ignoreProgramChange = false;
@@ -426,9 +436,13 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! restored.isValid() || ! restored.getType().toString().equalsIgnoreCase (parameterState.state.getType().toString()))
         return;
 
-    // The other settings slot is kept apart from the parameters' own tree.
-    auto compare = restored.getChildWithName (SettingsSlots::elementType);
-    restored.removeChild (compare, nullptr);
+    // The other settings slot is kept apart from the parameters' own tree. Only the
+    // first slot element is read; any further one is dropped too, or it would ride
+    // along in the tree and come back beside the one the next save writes.
+    const auto compare = restored.getChildWithName (SettingsSlots::elementType);
+    for (int i = restored.getNumChildren(); --i >= 0;)
+        if (restored.getChild (i).hasType (SettingsSlots::elementType))
+            restored.removeChild (i, nullptr);
 
     // Each parameter's stored value is read once, here, whatever the host's locale. A
     // value that reads as not-a-number leaves the parameter as it is, like a missing

@@ -128,11 +128,17 @@ public:
     bool settingsChangedSinceLoad() const;
     void rememberLoadedPreset (const juce::String& name, bool isUser);
 
+    /** Takes note of a program the host chose since the last call (its preset list
+        or a program change), so the window names it. Message thread. */
+    void takeHostProgramChoice();
+
     /** Where the user's presets are kept (the product sets it; tests point it elsewhere). */
     juce::File userPresetFolder;
 
     //==============================================================================
     std::atomic<bool> ignoreProgramChange { true };
+    /** The program the host last chose, until the message thread takes note (-1: none). */
+    std::atomic<int> hostProgramChoice { -1 };
     std::atomic<bool> forceParameterUpdate { false };
 
     juce::String hostMeterIds[maxHostMeters];

@@ -196,6 +196,7 @@ bool BaseEditor::offersComparison() const noexcept
 void BaseEditor::refreshBottomBar()
 {
     compareSwitch.setPosition (processor.getActiveSlot() == SettingsSlots::b ? 1 : 0);
+    processor.takeHostProgramChoice();
     presetField.setText (menu.presetFieldText());
 }
 

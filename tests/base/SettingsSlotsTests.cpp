@@ -233,6 +233,8 @@ TEST (SettingsSlots, DamagedOrMissingSlotDataFallsBackToTheLiveValues)
                                    "<PARAM value=\"0.9\"/></SLOT></COMPARE>", SettingsSlots::a, 0.5f, 0.25f },
         { "out of range is held at the ends", "<COMPARE active=\"A\"><SLOT name=\"B\"><PARAM id=\"Mix\" value=\"1e300\"/>"
                                               "<PARAM id=\"Attack\" value=\"-inf\"/></SLOT></COMPARE>", SettingsSlots::a, 1.0f, 0.0f },
+        { "a second slot element is dropped", "<COMPARE active=\"A\"><SLOT name=\"B\"><PARAM id=\"Mix\" value=\"0.1\"/>"
+                                              "</SLOT></COMPARE><COMPARE active=\"B\"/><COMPARE/>", SettingsSlots::a, 0.1f, 0.25f },
         { "slot nested elsewhere is not the slot", "<x><COMPARE active=\"A\"><SLOT name=\"B\"><PARAM id=\"Mix\" value=\"0.1\"/>"
                                                    "</SLOT></COMPARE></x>", SettingsSlots::a, 0.5f, 0.25f },
     };
@@ -260,5 +262,9 @@ TEST (SettingsSlots, DamagedOrMissingSlotDataFallsBackToTheLiveValues)
         for (auto* child : xml->getChildIterator())
             compares += child->hasTagName ("COMPARE") ? 1 : 0;
         EXPECT_EQ (compares, 1) << c.what;
+
+        // And that save restores to itself.
+        restore (*p.processor, saved);
+        EXPECT_EQ (save (*p.processor), saved) << c.what;
     }
 }

@@ -237,8 +237,15 @@ TEST_F (ComparePresetMenu, TheBottomBarSwitchesCopiesAndOpensThePresets)
     fixture.automate (P::mix, 0.5f);
     EXPECT_TRUE (runMessagesUntil ([&] { return e.presetField.getText() == "Loudness *"; }));
 
+    // Asked at once, as the gear's menu is: the menu opens during the click, and on a
+    // display without a window manager it closes itself again once messages run,
+    // because no window of the process holds the focus.
+    // A program the host chooses (its preset list) is named too, without a mark.
+    fixture.processor->ignoreProgramChange = false;
+    fixture.processor->setCurrentProgram (3);
+    EXPECT_TRUE (runMessagesUntil ([&] { return e.presetField.getText() == "Density"; })) << e.presetField.getText();
+
     mouse.click (e.presetField, e.presetField.getLocalBounds().getCentre().toFloat());
-    runMessages (50);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the preset menu opened";
     runMessages (20);
 

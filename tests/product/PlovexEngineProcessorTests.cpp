@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using QLM::PlovexProcessor;
 
@@ -323,4 +324,56 @@ TEST (PlovexEngineInProcessor, SilenceStaysSilentFromTheFirstSampleAfterAnyPrepa
         for (int c = 0; c < 2; ++c)
             EXPECT_LT (out.getMagnitude (c, 0, out.getNumSamples()), limit) << rate;
     }
+}
+
+TEST (PlovexEngineInProcessor, SwitchingBetweenAAndBGlidesWithoutAStep)
+{
+    // A 1 kHz sine at -12 dBFS. A is the defaults; B drives harder into another ratio,
+    // with other times, a lower output and part of the dry signal. A step in the
+    // output (a click) shows as a second difference far above what the tone itself
+    // has: about 0.004 for this tone.
+    Rig rig (2, 2, 0, 48000.0, 256);
+    const auto sine = [] (int c, int n) { return 0.25 * std::sin (2.0 * 3.141592653589793 * 1000.0 * n / 48000.0 + c); };
+
+    rig.p->selectSlot (QLM::SettingsSlots::b);
+    const std::pair<const char*, float> settingsB[] { { "Input gain", 0.8f }, { "Output Gain", 0.3f }, { "Ratio", 1.0f },
+                                                      { "Attack", 0.1f }, { "Release", 0.9f }, { "Mix", 0.6f } };
+    for (const auto& [id, value] : settingsB)
+        rig.set (id, value);
+    rig.p->selectSlot (QLM::SettingsSlots::a);
+
+    const int blocksPerPart = 75; // 0.4 s
+    juce::AudioBuffer<float> parts[3];
+    int played = 0;
+    const auto playPart = [&] (juce::AudioBuffer<float>& into) {
+        into = rig.play<float> (blocksPerPart, [&] (int c, int n) { return sine (c, played * rig.numSamples + n); });
+        played += blocksPerPart;
+    };
+
+    rig.play<float> (blocksPerPart, sine); // settle on A
+    played = blocksPerPart;
+    playPart (parts[0]);
+    rig.p->selectSlot (QLM::SettingsSlots::b);
+    playPart (parts[1]);
+    rig.p->selectSlot (QLM::SettingsSlots::a);
+    playPart (parts[2]);
+
+    // Largest second difference over [from, to) samples of a part, across both channels.
+    const auto roughness = [] (const juce::AudioBuffer<float>& part, int from, int to) {
+        float largest = 0.0f;
+        for (int c = 0; c < part.getNumChannels(); ++c)
+            for (int s = juce::jmax (2, from); s < to; ++s)
+                largest = juce::jmax (largest, std::abs (part.getSample (c, s) - 2.0f * part.getSample (c, s - 1) + part.getSample (c, s - 2)));
+        return largest;
+    };
+
+    const int length = parts[0].getNumSamples(), settled = length - 4800;
+    const float steadyA = roughness (parts[0], settled, length), steadyB = roughness (parts[1], settled, length);
+    const float intoB = roughness (parts[1], 0, 4800), backToA = roughness (parts[2], 0, 4800);
+    const auto steady = juce::jmax (steadyA, steadyB);
+
+    // Measured: about 1.5 times the steady figure into B and 1.3 back to A; with the
+    // controls' glide taken out, 15 and 70 times.
+    EXPECT_LT (intoB, 3.0f * steady) << "steady " << steady;
+    EXPECT_LT (backToA, 3.0f * steady) << "steady " << steady;
 }

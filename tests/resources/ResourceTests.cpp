@@ -47,7 +47,7 @@ const ResourceSet& commonSet()
     static const ResourceSet set {
         "CommonBinaryData", CommonBinaryData::getNamedResource, CommonBinaryData::getNamedResourceOriginalFilename,
         CommonBinaryData::namedResourceList, CommonBinaryData::originalFilenames, CommonBinaryData::namedResourceListSize,
-        { "banner.png", "settings.png", "source_sans_pro.otf" }
+        { "banner.png", "settings.png", "compare.png", "copy.png", "preset.png", "source_sans_pro.otf" }
     };
     return set;
 }
