@@ -169,6 +169,12 @@ void BaseProcessor::selectSlot (int slot)
     slotChanges.sendChangeMessage();
 }
 
+void BaseProcessor::setSlots (int active, const std::array<float, SettingsSlots::maxValues>& other)
+{
+    slots.set (active, other, numParameters);
+    slotChanges.sendChangeMessage();
+}
+
 void BaseProcessor::copyActiveSlotToOther()
 {
     slots.storeAll (getAllParameters(), numParameters);

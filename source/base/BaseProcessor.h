@@ -105,6 +105,16 @@ public:
     /** The other slot's normalised value of parameter `index`. */
     float getStoredSlotValue (int index) const { return slots.getStored (index); }
 
+    /** Takes which slot is active and the other slot's values from another copy of
+        this plug-in (the LV2 window's and the LV2 plug-in's), leaving the live
+        values alone. */
+    void setSlots (int active, const std::array<float, SettingsSlots::maxValues>& other);
+
+    /** Whether a B kept here lasts as long as the plug-in's state: false in a
+        window that cannot reach the plug-in the host saves, which then leaves the
+        comparison out. */
+    std::atomic<bool> slotsLastWithThePlugin { true };
+
     /** Told (on the message thread) whenever the active slot changes. */
     juce::ChangeBroadcaster slotChanges;
 

@@ -46,6 +46,15 @@ void SettingsSlots::setStored (int index, float normalised)
         stored[(size_t) index] = normalised;
 }
 
+void SettingsSlots::set (int activeSlot, const std::array<float, maxValues>& other, int count)
+{
+    const juce::ScopedLock scope (lock);
+    active = activeSlot == b ? b : a;
+
+    for (int i = 0; i < juce::jmin (count, maxValues); ++i)
+        stored[(size_t) i] = std::isnan (other[(size_t) i]) ? stored[(size_t) i] : juce::jlimit (0.0f, 1.0f, other[(size_t) i]);
+}
+
 void SettingsSlots::storeAll (const std::array<float, maxValues>& live, int count)
 {
     const juce::ScopedLock scope (lock);

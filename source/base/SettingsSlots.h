@@ -37,6 +37,12 @@ public:
     /** Sets the other slot's value of one parameter (its default, as it is created). */
     void setStored (int index, float normalised);
 
+    /** Sets which slot is active and the other slot's values, leaving the live
+        values alone: another copy of the same plug-in (its window in another
+        process) telling this one what it holds. Values are held to 0..1; an
+        unknown slot reads as A. */
+    void set (int activeSlot, const std::array<float, maxValues>& other, int count);
+
     /** Makes the other slot equal to the live values. */
     void storeAll (const std::array<float, maxValues>& live, int count);
 

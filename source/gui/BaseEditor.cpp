@@ -188,14 +188,14 @@ int BaseEditor::getControlParameterIndex (juce::Component& control)
 
 bool BaseEditor::offersComparison() const noexcept
 {
-    // The LV2 client names its format for the whole plug-in binary before it makes
-    // the window's parameter model.
-    return juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_LV2;
+    return processor.slotsLastWithThePlugin;
 }
 
 void BaseEditor::refreshBottomBar()
 {
     compareSwitch.setPosition (processor.getActiveSlot() == SettingsSlots::b ? 1 : 0);
+    compareSwitch.setVisible (offersComparison());
+    copyButton.setVisible (offersComparison());
     processor.takeHostProgramChoice();
     presetField.setText (menu.presetFieldText());
 }

@@ -27,7 +27,8 @@ add_library(Plovex_LV2 MODULE
     "${plovex_lv2_dir}/HostDrivenMessageLoop.cpp"
     "${plovex_lv2_dir}/Lv2Entry.cpp"
     "${plovex_lv2_dir}/Lv2Plugin.cpp"
-    "${plovex_lv2_dir}/Lv2Ui.cpp")
+    "${plovex_lv2_dir}/Lv2Ui.cpp"
+    "${plovex_lv2_dir}/SlotMessages.cpp")
 plovex_link_shared_code(Plovex_LV2)
 target_compile_options(Plovex_LV2 PRIVATE ${PLOVEX_WARNINGS})
 target_link_libraries(Plovex_LV2 PRIVATE plovex_lv2_ports PkgConfig::PLOVEX_LV2_HEADERS)

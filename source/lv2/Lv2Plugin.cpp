@@ -70,8 +70,11 @@ Lv2Plugin* Lv2Plugin::create (double sampleRate, const LV2_Feature* const* featu
 Lv2Plugin::Lv2Plugin (double rate, int bound, const LV2_URID_Map& map)
     : processor (createProcessor()),
       sampleRate (rate),
-      maximumBlock (bound)
+      maximumBlock (bound),
+      slotMessages (map)
 {
+    lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (&map));
+
     const auto urid = [&map] (const juce::String& uri) { return map.map (map.handle, uri.toRawUTF8()); };
     stateKeyUrid = urid (storedStateKey());
     legacyStateKeyUrid = urid (legacyStateKey());
@@ -93,6 +96,7 @@ Lv2Plugin::Lv2Plugin (double rate, int bound, const LV2_URID_Map& map)
 
     silence.calloc ((size_t) maximumBlock);
     prepare (2);
+    adoptProcessorSlots();
 }
 
 Lv2Plugin::~Lv2Plugin() = default;
@@ -143,6 +147,8 @@ void Lv2Plugin::connect (uint32_t port, void* data) noexcept
             latencyPort = values;
             writeOutputPorts();
             break;
+        case slotsIn: slotsInPort = static_cast<const LV2_Atom_Sequence*> (data); break;
+        case slotsOut: slotsOutPort = static_cast<LV2_Atom_Sequence*> (data); break;
         default: break;
     }
 }
@@ -199,6 +205,7 @@ void Lv2Plugin::deliverControlPorts() noexcept
 
 void Lv2Plugin::run (uint32_t numSamples) noexcept
 {
+    readSlotMessages();
     deliverControlPorts();
 
     const bool enabledNow = enabledPort == nullptr || *enabledPort > 0.0f;
@@ -211,6 +218,7 @@ void Lv2Plugin::run (uint32_t numSamples) noexcept
     }
 
     writeOutputPorts();
+    writeSlotMessages();
 }
 
 void Lv2Plugin::process (uint32_t offset, int numSamples, bool enabledNow) noexcept
@@ -272,10 +280,113 @@ void Lv2Plugin::writeOutputPorts() noexcept
         *latencyPort = (float) processor->getLatencySamples();
 }
 
+//==============================================================================
+void Lv2Plugin::readSlotMessages() noexcept
+{
+    if (slotsInPort == nullptr || slotsInPort->atom.type != slotMessages.sequence)
+        return;
+
+    LV2_ATOM_SEQUENCE_FOREACH (slotsInPort, event)
+    {
+        SlotRecord record;
+
+        switch (slotMessages.read (event->body, record))
+        {
+            case SlotMessages::Kind::record: publishSlots (record); break;
+            case SlotMessages::Kind::request: tellWindow = true; break;
+            case SlotMessages::Kind::none: break;
+        }
+    }
+}
+
+void Lv2Plugin::writeSlotMessages() noexcept
+{
+    if (slotsOutPort == nullptr)
+        return;
+
+    // The host says how much room there is in the atom's size; the sequence written
+    // replaces it (an empty one when there is nothing to tell).
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (slotsOutPort), slotsOutPort->atom.size);
+    LV2_Atom_Forge_Frame sequence;
+
+    if (! lv2_atom_forge_sequence_head (&forge, &sequence, 0))
+        return;
+
+    if (tellWindow.exchange (false))
+        if (lv2_atom_forge_frame_time (&forge, 0))
+            slotMessages.writeRecord (forge, readPublishedSlots());
+
+    lv2_atom_forge_pop (&forge, &sequence);
+}
+
+void Lv2Plugin::publishSlots (const SlotRecord& record) noexcept
+{
+    const auto count = slotsSequence.load (std::memory_order_relaxed);
+    slotsSequence.store (count + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    publishedActive.store (record.active, std::memory_order_relaxed);
+    for (int i = 0; i < Plovex::Parameter::count; ++i)
+        if (i < record.count)
+            publishedOther[i].store (record.other[(size_t) i], std::memory_order_relaxed);
+
+    slotsSequence.store (count + 2, std::memory_order_release);
+}
+
+SlotRecord Lv2Plugin::readPublishedSlots() const noexcept
+{
+    SlotRecord record;
+    record.count = Plovex::Parameter::count;
+
+    // The writer is the audio thread, which never waits: a few tries always see a
+    // whole copy; should they not, the last one read is taken.
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        const auto before = slotsSequence.load (std::memory_order_acquire);
+        record.active = publishedActive.load (std::memory_order_relaxed);
+        for (int i = 0; i < record.count; ++i)
+            record.other[(size_t) i] = publishedOther[i].load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if ((before & 1u) == 0 && slotsSequence.load (std::memory_order_relaxed) == before)
+            break;
+    }
+
+    return record;
+}
+
+void Lv2Plugin::adoptProcessorSlots()
+{
+    SlotRecord record;
+    record.active = processor->getActiveSlot();
+    record.count = Plovex::Parameter::count;
+
+    for (int i = 0; i < record.count; ++i)
+        record.other[(size_t) i] = processor->getStoredSlotValue (i);
+
+    publishSlots (record);
+}
+
+void Lv2Plugin::slotsRestored()
+{
+    adoptProcessorSlots();
+    tellWindow = true;
+}
+
+void Lv2Plugin::adoptPublishedSlots()
+{
+    const auto record = readPublishedSlots();
+    processor->setSlots (record.active, record.other);
+}
+
+//==============================================================================
 LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     if (store == nullptr)
         return LV2_STATE_ERR_UNKNOWN;
+
+    // The slots as the window last told them.
+    adoptPublishedSlots();
 
     // Exactly the bytes the other formats store.
     juce::MemoryBlock state;
@@ -300,6 +411,7 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
         // The host restores the ports' values with the state (they were saved
         // together), and the ports have the last word, as they do at every run.
         processor->setStateInformation (data, (int) std::min (size, (size_t) std::numeric_limits<int>::max()));
+        slotsRestored();
         return LV2_STATE_SUCCESS;
     }
 
@@ -319,6 +431,7 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
 
         processor->setStateInformation (state.getData(), (int) state.getSize());
         adoptControlPorts = true;
+        slotsRestored();
         return LV2_STATE_SUCCESS;
     }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "PlovexPorts.h"
+#include "SlotMessages.h"
 #include "base/BaseProcessor.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <memory>
 
 namespace QLM::Lv2
@@ -17,8 +19,9 @@ namespace QLM::Lv2
     control port values handed to the parameters at the start of every run (the
     registry then hands them to the engine), audio through processBlock, or
     processBlockBypassed while the host's "enabled" port is off. The gain
-    reduction, the needle and the latency go out on output ports; nothing else
-    is ever sent. State is the processor's stored-state bytes. */
+    reduction, the needle and the latency go out on output ports. The settings
+    slots the window compares travel as atom events (SlotMessages), so the host
+    saves them with the rest. State is the processor's stored-state bytes. */
 class Lv2Plugin
 {
 public:
@@ -45,6 +48,22 @@ private:
     void process (uint32_t offset, int numSamples, bool enabledNow) noexcept;
     void writeOutputPorts() noexcept;
 
+    /** The window's slot messages, read at the start of a run; the plug-in's slots
+        written for the window at its end, when asked or after a restore. */
+    void readSlotMessages() noexcept;
+    void writeSlotMessages() noexcept;
+
+    /** The slots as the window last told them, shared with the threads that save
+        and restore state without a lock: the audio thread writes it, a save reads
+        it into the processor's slots; a restore writes it from them (never while
+        audio runs). A sequence count, odd while a write is under way, lets a reader
+        see a torn copy and read again. */
+    void publishSlots (const SlotRecord& record) noexcept;
+    SlotRecord readPublishedSlots() const noexcept;
+    void adoptPublishedSlots();
+    void adoptProcessorSlots();
+    void slotsRestored();
+
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     std::unique_ptr<BaseProcessor> processor;
     const double sampleRate;
@@ -58,6 +77,8 @@ private:
     float* gainReductionPort = nullptr;
     float* needlePort = nullptr;
     float* latencyPort = nullptr;
+    const LV2_Atom_Sequence* slotsInPort = nullptr;
+    LV2_Atom_Sequence* slotsOutPort = nullptr;
 
     /** Each control port's value last handed on, to hand on only changes. */
     float deliveredControls[Plovex::Parameter::count] {};
@@ -72,6 +93,14 @@ private:
     juce::AudioBuffer<float> work;
     juce::HeapBlock<float> silence;
     juce::MidiBuffer midi;
+
+    SlotMessages slotMessages;
+    LV2_Atom_Forge forge;
+    std::atomic<uint32_t> slotsSequence { 0 };
+    std::atomic<int> publishedActive { 0 };
+    std::atomic<float> publishedOther[SettingsSlots::maxValues] {};
+    /** Set when the window asked, or a restore changed the slots: the next run tells the window. */
+    std::atomic<bool> tellWindow { false };
 
     LV2_URID stateKeyUrid = 0, legacyStateKeyUrid = 0, chunkUrid = 0, stringUrid = 0;
 

@@ -83,6 +83,15 @@ Lv2Ui::Lv2Ui (LV2UI_Write_Function write, LV2UI_Controller controllerIn, const L
 
     model->addListener (this);
 
+    // No A and B until the plug-in, which keeps them, has answered.
+    model->slotsLastWithThePlugin = false;
+
+    if (map != nullptr)
+    {
+        slotMessages = std::make_unique<SlotMessages> (*map);
+        model->slotChanges.addChangeListener (this);
+    }
+
     editor.reset (model->createEditorIfNeeded());
 
     if (editor == nullptr)
@@ -106,6 +115,7 @@ Lv2Ui::~Lv2Ui()
     HostDrivenMessageLoop::adoptCallingThread();
 
     model->removeListener (this);
+    model->slotChanges.removeChangeListener (this);
 
     if (editor != nullptr)
     {
@@ -121,6 +131,12 @@ Lv2Ui::~Lv2Ui()
 //==============================================================================
 void Lv2Ui::portEvent (uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
 {
+    if (port == slotsOut && slotMessages != nullptr && format == slotMessages->eventTransfer)
+    {
+        receiveSlots (bufferSize, buffer);
+        return;
+    }
+
     if (format != 0 || bufferSize != sizeof (float) || buffer == nullptr)
         return;
 
@@ -202,6 +218,67 @@ void Lv2Ui::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int 
 }
 
 //==============================================================================
+SlotRecord Lv2Ui::modelSlots() const
+{
+    SlotRecord record;
+    record.active = model->getActiveSlot();
+    record.count = Plovex::Parameter::count;
+
+    for (int i = 0; i < record.count; ++i)
+        record.other[(size_t) i] = model->getStoredSlotValue (i);
+
+    return record;
+}
+
+void Lv2Ui::receiveSlots (uint32_t bufferSize, const void* buffer)
+{
+    if (buffer == nullptr || bufferSize < sizeof (LV2_Atom))
+        return;
+
+    const auto& atom = *static_cast<const LV2_Atom*> (buffer);
+
+    if (lv2_atom_total_size (&atom) > bufferSize)
+        return;
+
+    SlotRecord record;
+
+    if (slotMessages->read (atom, record) != SlotMessages::Kind::record)
+        return;
+
+    // Heard, not told back: the change this makes is the plug-in's own.
+    exchangedSlots = record;
+    model->setSlots (record.active, record.other);
+    model->slotsLastWithThePlugin = true;
+}
+
+void Lv2Ui::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // A switch or a copy in the window (or slots heard from the plug-in, which
+    // match what was heard and go nowhere).
+    if (model->slotsLastWithThePlugin && modelSlots() != exchangedSlots)
+        sendSlots (false);
+}
+
+void Lv2Ui::sendSlots (bool request)
+{
+    alignas (LV2_Atom) uint8_t message[slotMessageBytes];
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (map));
+    lv2_atom_forge_set_buffer (&forge, message, sizeof (message));
+
+    const auto record = modelSlots();
+
+    if (! (request ? slotMessages->writeRequest (forge) : slotMessages->writeRecord (forge, record)))
+        return;
+
+    const auto* atom = reinterpret_cast<const LV2_Atom*> (message);
+    writeFunction (controller, slotsIn, lv2_atom_total_size (atom), slotMessages->eventTransfer, atom);
+
+    if (! request)
+        exchangedSlots = record;
+}
+
+//==============================================================================
 void Lv2Ui::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
     if (wasResized)
@@ -240,6 +317,19 @@ void Lv2Ui::applyScale (float newScale)
 //==============================================================================
 int Lv2Ui::idle()
 {
+    // Asked once the host runs the window, and again each second until the plug-in
+    // answers (a host may start running it later).
+    if (slotMessages != nullptr && ! model->slotsLastWithThePlugin)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (lastSlotsRequest == 0 || now - lastSlotsRequest >= 1000)
+        {
+            lastSlotsRequest = juce::jmax (1u, now);
+            sendSlots (true);
+        }
+    }
+
     HostDrivenMessageLoop::dispatchPending();
     return closed ? 1 : 0;
 }

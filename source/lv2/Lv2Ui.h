@@ -2,6 +2,7 @@
 
 #include "PlovexPorts.h"
 #include "PortMeterEngine.h"
+#include "SlotMessages.h"
 
 #include "product/PlovexProcessor.h"
 
@@ -28,8 +29,13 @@ namespace QLM::Lv2
     window sits inside the host's (ui:parent) and asks the host for its size
     (ui:resize) whenever the size setting or the host's scale changes it; without
     a parent it is a window of its own, shown and hidden through the show
-    interface. */
-class Lv2Ui final : private juce::AudioProcessorListener, private juce::ComponentListener
+    interface.
+
+    The settings slots (A and B) are kept by the plug-in, which the host saves:
+    the window asks for them when it opens and tells the plug-in after every
+    switch or copy. Until the plug-in has answered, the window leaves the
+    comparison out, as a B it kept alone would be lost. */
+class Lv2Ui final : private juce::AudioProcessorListener, private juce::ComponentListener, private juce::ChangeListener
 {
 public:
     static Lv2Ui* create (LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
@@ -59,6 +65,11 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void receiveSlots (uint32_t bufferSize, const void* buffer);
+    void sendSlots (bool request);
+    SlotRecord modelSlots() const;
 
     int registryIndexOf (int processorParameterIndex) const noexcept;
     void applyScale (float newScale);
@@ -73,6 +84,10 @@ private:
     void* parentWindow = nullptr;
 
     std::unique_ptr<PlovexProcessor> model;
+    std::unique_ptr<SlotMessages> slotMessages;
+    /** The slots as last told to or heard from the plug-in. */
+    SlotRecord exchangedSlots;
+    juce::uint32 lastSlotsRequest = 0;
     PortMeterEngine* meters = nullptr; // owned by the model
     juce::RangedAudioParameter* parameters[Plovex::Parameter::count] {};
     int numChoices[Plovex::Parameter::count] {};

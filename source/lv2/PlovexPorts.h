@@ -22,6 +22,8 @@ enum Port : uint32_t
     gainReduction,
     needle,
     latency,
+    slotsIn,  // atom events: the window's settings slots, and its asking for the plug-in's
+    slotsOut, // atom events: the plug-in's settings slots, for the window
     numPorts
 };
 

@@ -75,26 +75,7 @@ void save (const juce::Image& image, const char* name)
 }
 
 /** Share of pixels that differ noticeably between two captures of one area. */
-bool isOneColour (const Screen::Pixels& p)
-{
-    return std::all_of (p.argb.begin(), p.argb.end(), [&] (std::uint32_t c) { return c == p.argb.front(); });
-}
 
-double differingShare (const Screen::Pixels& a, const Screen::Pixels& b)
-{
-    if (a.argb.size() != b.argb.size() || a.argb.empty())
-        return 1.0;
-
-    size_t differing = 0;
-    for (size_t i = 0; i < a.argb.size(); ++i)
-    {
-        const juce::Colour x (a.argb[i]), y (b.argb[i]);
-        if (std::abs (x.getRed() - y.getRed()) + std::abs (x.getGreen() - y.getGreen()) + std::abs (x.getBlue() - y.getBlue()) > 24)
-            ++differing;
-    }
-
-    return (double) differing / (double) a.argb.size();
-}
 
 /** Plays a loud tone through the plug-in on a thread of its own, as a host's audio thread. */
 class AudioThread
@@ -208,26 +189,44 @@ TEST_P (HostedEditor, OpensAtItsDesignSizeAndAtTheChosenScale)
     }
 }
 
-TEST_P (HostedEditor, TheBottomBarOffersAAndBWhereTheWindowCanKeepThem)
+TEST_P (HostedEditor, TheBottomBarOffersAAndBOnceThePluginKeepsThem)
 {
-    // The VST3's window shows the A|B switch and COPY; the LV2's leaves them out (its
-    // window works apart from the plug-in the host saves) and keeps the preset's name.
+    // Both formats' windows show the A|B switch and COPY beside the preset's name.
+    // The LV2's window keeps its slots in the plug-in, whose state the host saves,
+    // through the plug-in's atom ports: it shows them once the running plug-in has
+    // answered, never before.
     namespace Layout = QLM::Plovex::Layout;
     open();
-    const auto drawn = [&] (juce::Rectangle<int> area) {
-        for (int attempt = 0; attempt < 60; ++attempt)
+
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), hostBlockSize);
+    juce::MidiBuffer midi;
+    bool running = false;
+
+    const auto drawn = [&] (juce::Rectangle<int> area, int attempts) {
+        for (int attempt = 0; attempt < attempts; ++attempt)
         {
+            if (running)
+            {
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+            }
+
             settle (100);
-            if (! isOneColour (captureDesign (area)))
+            if (! Screen::isOneColour (captureDesign (area)))
                 return true;
         }
         return false;
     };
 
-    ASSERT_TRUE (drawn (Layout::presetFieldBounds)) << "the preset's name";
-    const bool offered = GetParam() == Format::vst3;
-    EXPECT_EQ (drawn (Layout::compareSwitchBounds), offered) << "the A|B switch";
-    EXPECT_EQ (! isOneColour (captureDesign (Layout::copyButtonBounds)), offered) << "COPY";
+    ASSERT_TRUE (drawn (Layout::presetFieldBounds, 60)) << "the preset's name";
+
+    if (GetParam() == Format::lv2)
+        EXPECT_FALSE (drawn (Layout::compareSwitchBounds, 10)) << "the A|B switch, before the plug-in has run";
+
+    plugin->prepareToPlay (hostSampleRate, hostBlockSize);
+    running = true;
+    EXPECT_TRUE (drawn (Layout::compareSwitchBounds, 60)) << "the A|B switch";
+    EXPECT_FALSE (Screen::isOneColour (captureDesign (Layout::copyButtonBounds))) << "COPY";
 }
 
 TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 // The connection's id mask, to tell which program made a window.
@@ -262,5 +263,30 @@ bool hasWindowManager()
         XFree (data);
 
     return found;
+}
+bool isOneColour (const Pixels& pixels)
+{
+    return std::all_of (pixels.argb.begin(), pixels.argb.end(), [&] (std::uint32_t c) { return c == pixels.argb.front(); });
+}
+
+double differingShare (const Pixels& a, const Pixels& b)
+{
+    if (a.argb.size() != b.argb.size() || a.argb.empty())
+        return 1.0;
+
+    const auto channel = [] (std::uint32_t argb, int shift) { return (int) ((argb >> shift) & 0xffu); };
+    size_t differing = 0;
+
+    for (size_t i = 0; i < a.argb.size(); ++i)
+    {
+        int distance = 0;
+        for (const int shift : { 16, 8, 0 })
+            distance += std::abs (channel (a.argb[i], shift) - channel (b.argb[i], shift));
+
+        if (distance > 24)
+            ++differing;
+    }
+
+    return (double) differing / (double) a.argb.size();
 }
 } // namespace QLM::Test::Screen

@@ -27,6 +27,13 @@ void tolerateErrors();
 /** The screen's pixels in an area (clipped to the screen). */
 Pixels capture (Area area);
 
+/** Whether every pixel is the same colour (nothing drawn there but a fill). */
+bool isOneColour (const Pixels& pixels);
+
+/** The share of pixels that differ clearly (by more than 24 over the three
+    channels) between two captures of the same area; 1 when they cannot be compared. */
+double differingShare (const Pixels& a, const Pixels& b);
+
 /** Windows that float above the others without a window manager's frame, as the
     framework's pop-up menus do: their areas on screen. */
 std::vector<Area> floatingWindows();

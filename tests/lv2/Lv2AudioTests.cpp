@@ -4,6 +4,7 @@
 
 #include "Lv2Comparison.h"
 
+#include "SlotTalk.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,13 @@ TEST_F (Lv2Audio, RunAllocatesNothingAndTakesOnlyTheFrameworksListenerLocks)
     const std::vector<const float*> quiet { silence.data(), silence.data(), silence.data(), silence.data() };
     lv2.run (quiet, left.data(), right.data(), comparisonBlock);
 
+    // The window's messages: its slots and its asking for the plug-in's, which the
+    // plug-in answers within the run.
+    SlotTalk talk (*world);
+    const auto request = talk.request();
+    const auto slots = talk.slots (1, std::vector<float> (QLM::Plovex::Parameter::count, 0.5f));
+    size_t answers = 0;
+
     size_t allocations = 0, quietLocks = 0, quietChanges = 0, quietProcessed = 0, bypassedLocks = 0, bypassedChanges = 0;
 
     for (int block = 0; block < 90; ++block)
@@ -289,23 +297,37 @@ TEST_F (Lv2Audio, RunAllocatesNothingAndTakesOnlyTheFrameworksListenerLocks)
         const bool bypassed = block >= 30 && block < 40;
         lv2.port ("enabled") = bypassed ? 0.0f : 1.0f;
 
-        AllocationCounter::ScopedCount count;
-        lv2.run (silent ? quiet : loud, left.data(), right.data(), comparisonBlock);
-        allocations += count.allocations();
-
-        if (bypassed)
+        const bool talking = block % 10 == 7;
+        if (talking)
         {
-            bypassedLocks += count.locks();
-            bypassedChanges += changes;
+            lv2.sendEvent (slots.data(), (uint32_t) slots.size());
+            lv2.sendEvent (request.data(), (uint32_t) request.size());
         }
 
-        if (silent)
         {
-            quietLocks += count.locks();
-            quietChanges += changes;
-            ++quietProcessed;
+            AllocationCounter::ScopedCount count;
+            lv2.run (silent ? quiet : loud, left.data(), right.data(), comparisonBlock);
+            allocations += count.allocations();
+
+            if (bypassed)
+            {
+                bypassedLocks += count.locks();
+                bypassedChanges += changes;
+            }
+
+            if (silent)
+            {
+                quietLocks += count.locks();
+                quietChanges += changes;
+                ++quietProcessed;
+            }
         }
+
+        if (talking)
+            answers += lv2.receivedEvents().size();
     }
+
+    EXPECT_EQ (answers, 9u) << "every request answered within its run";
 
     EXPECT_EQ (allocations, 0u);
 

@@ -6,6 +6,7 @@
 #include "lv2/PlovexPorts.h"
 #include "product/PlovexParameterText.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
@@ -15,6 +16,8 @@
 #include <lv2/units/units.h>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace QLM::Test;
 namespace Ports = QLM::Plovex::Lv2;
@@ -246,6 +249,18 @@ TEST_F (Lv2Bundle, OutputPortsAndTheHostsBypass)
 
         for (const char* property : c.properties)
             EXPECT_TRUE (has (c.index, property)) << property;
+    }
+
+    // The settings slots the window compares travel on two optional atom ports.
+    for (const auto& [index, symbol, output] : { std::tuple { (uint32_t) Ports::slotsIn, "slots_in", false },
+                                                 std::tuple { (uint32_t) Ports::slotsOut, "slots_out", true } })
+    {
+        SCOPED_TRACE (symbol);
+        EXPECT_TRUE (is (index, LV2_ATOM__AtomPort));
+        EXPECT_TRUE (is (index, output ? LV2_CORE__OutputPort : LV2_CORE__InputPort));
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (world->plugin, port (index))), symbol);
+        EXPECT_EQ (value (index, LV2_ATOM__bufferType), LV2_ATOM__Sequence);
+        EXPECT_TRUE (has (index, LV2_CORE__connectionOptional));
     }
 
     EXPECT_EQ (lilv_plugin_get_num_ports (world->plugin), (uint32_t) Ports::numPorts);

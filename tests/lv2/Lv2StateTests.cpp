@@ -3,6 +3,7 @@
 // audio, the host's saved state, and a session saved by 3.0.0.
 
 #include "Lv2Comparison.h"
+#include "SlotTalk.h"
 
 #include "product/PlovexParameters.h"
 
@@ -287,4 +288,57 @@ TEST_F (Lv2State, RestoresASessionSavedBy300)
     EXPECT_EQ (values["Mix"], 0.5);
     EXPECT_EQ (values["Ratio"], 5.0);
     EXPECT_EQ (values["Input gain"], saved.at ("Input gain"));
+}
+
+TEST_F (Lv2State, KeepsTheSlotsTheWindowTellsAndTellsThemToAWindowThatAsks)
+{
+    Lv2Instance lv2 (*world);
+    ASSERT_TRUE (lv2.isValid());
+    SlotTalk talk (*world);
+
+    // Nothing is said unasked; asked, the plug-in tells its slots once: A, and B at the defaults.
+    lv2.run (silentBlock);
+    EXPECT_TRUE (lv2.receivedEvents().empty());
+    const auto asked = talk.request();
+    lv2.sendEvent (asked.data(), (uint32_t) asked.size());
+    lv2.run (silentBlock);
+    ASSERT_EQ (lv2.receivedEvents().size(), 1u);
+    const auto [active, other] = talk.read (lv2.receivedEvents()[0]);
+    EXPECT_EQ (active, 0);
+    ASSERT_EQ (other.size(), (size_t) Parameter::count);
+    EXPECT_EQ (other[Parameter::mix], 1.0f);
+    EXPECT_EQ (other[Parameter::attack], 0.5f);
+    lv2.run (silentBlock);
+    EXPECT_TRUE (lv2.receivedEvents().empty()) << "told once";
+
+    // The window switched to B, keeping A with Mix at 25 %: the host's save holds it.
+    auto slotA = other;
+    slotA[Parameter::mix] = 0.25f;
+    const auto told = talk.slots (1, slotA);
+    lv2.sendEvent (told.data(), (uint32_t) told.size());
+    lv2.run (silentBlock);
+    const auto saved = lv2.storedState();
+    EXPECT_TRUE (describe (saved).contains ("<COMPARE active=\"B\"><SLOT name=\"A\">")) << describe (saved);
+    EXPECT_TRUE (describe (saved).fromFirstOccurrenceOf ("<COMPARE", false, false).contains ("<PARAM id=\"Mix\" value=\"0.25\"/>"))
+        << describe (saved);
+
+    // Messages that are not slots change nothing: ints for floats, a foreign object.
+    const auto ints = talk.slots (0, other, talk.forge.Int);
+    auto foreign = talk.slots (0, other);
+    reinterpret_cast<LV2_Atom_Object*> (foreign.data())->body.otype = talk.urid ("#Other");
+    for (const auto* wrong : { &ints, &foreign })
+        lv2.sendEvent (wrong->data(), (uint32_t) wrong->size());
+    lv2.run (silentBlock);
+    EXPECT_EQ (lv2.storedState(), saved) << describe (lv2.storedState());
+
+    // A restored state is told to the window at the next run.
+    Lv2Instance second (*world);
+    second.run (silentBlock);
+    second.restoreState (lv2.saveState());
+    second.run (silentBlock);
+    ASSERT_EQ (second.receivedEvents().size(), 1u);
+    const auto [restoredActive, restoredOther] = talk.read (second.receivedEvents()[0]);
+    EXPECT_EQ (restoredActive, 1);
+    ASSERT_EQ (restoredOther.size(), (size_t) Parameter::count);
+    EXPECT_FLOAT_EQ (restoredOther[Parameter::mix], 0.25f);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
@@ -115,6 +116,7 @@ Lv2Instance::Lv2Instance (Lv2World& world, Options o)
     const auto numPorts = lilv_plugin_get_num_ports (host.plugin);
     controls.assign (numPorts, 0.0f);
     audio.assign (numPorts, std::vector<float> ((size_t) maxBlock, 0.0f));
+    atoms.assign (numPorts, {});
 
     std::vector<float> defaults (numPorts, 0.0f);
     lilv_plugin_get_port_ranges_float (host.plugin, nullptr, nullptr, defaults.data());
@@ -139,6 +141,13 @@ Lv2Instance::Lv2Instance (Lv2World& world, Options o)
         {
             const bool isSidechain = lilv_port_has_property (host.plugin, port, sidechainProperty);
             lilv_instance_connect_port (instance, i, isSidechain && ! sidechain ? nullptr : audio[i].data());
+        }
+        else if (lilv_port_is_a (host.plugin, port, host.uri (LV2_ATOM__AtomPort)))
+        {
+            // Room for a few messages each way, as hosts give (jalv: 4096 bytes and up).
+            atoms[i].assign (1024, 0);
+            (lilv_port_is_a (host.plugin, port, host.uri (LV2_CORE__InputPort)) ? atomInput : atomOutput) = i;
+            lilv_instance_connect_port (instance, i, atoms[i].data());
         }
         else
         {
@@ -188,12 +197,79 @@ void Lv2Instance::run (const std::vector<const float*>& inputs, float* outLeft, 
             std::fill (buffer.begin(), buffer.end(), 0.0f);
     }
 
+    prepareAtomPorts();
     lilv_instance_run (instance, (uint32_t) numSamples);
 
     if (outLeft != nullptr)
         std::copy (audio[4].begin(), audio[4].begin() + numSamples, outLeft);
     if (outRight != nullptr)
         std::copy (audio[5].begin(), audio[5].begin() + numSamples, outRight);
+}
+
+void Lv2Instance::sendEvent (const void* atom, uint32_t totalSize)
+{
+    const auto* bytes = static_cast<const uint8_t*> (atom);
+    pendingEvents.emplace_back (bytes, bytes + totalSize);
+}
+
+void Lv2Instance::prepareAtomPorts()
+{
+    if (atomInput < atoms.size())
+    {
+        auto& buffer = atoms[atomInput];
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
+        const auto capacity = (uint32_t) (buffer.size() * sizeof (uint64_t));
+        sequence->atom.type = host.urids.map (LV2_ATOM__Sequence);
+        sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        sequence->body.unit = 0;
+        sequence->body.pad = 0;
+
+        for (const auto& event : pendingEvents)
+        {
+            const auto used = (uint32_t) sizeof (LV2_Atom) + sequence->atom.size;
+            const auto needed = (uint32_t) sizeof (LV2_Atom_Event) - (uint32_t) sizeof (LV2_Atom) + (uint32_t) event.size();
+
+            if (used + lv2_atom_pad_size (needed) > capacity)
+                break;
+
+            auto* at = reinterpret_cast<uint8_t*> (buffer.data()) + used;
+            const int64_t frames = 0;
+            std::memcpy (at, &frames, sizeof (frames));
+            std::memcpy (at + sizeof (frames), event.data(), event.size());
+            sequence->atom.size += lv2_atom_pad_size (needed);
+        }
+
+        pendingEvents.clear();
+    }
+
+    if (atomOutput < atoms.size())
+    {
+        // The room the plug-in may fill, as a chunk: the plug-in writes its sequence over it.
+        auto* room = reinterpret_cast<LV2_Atom*> (atoms[atomOutput].data());
+        room->type = host.urids.map (LV2_ATOM__Chunk);
+        room->size = (uint32_t) (atoms[atomOutput].size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+    }
+}
+
+std::vector<std::vector<uint8_t>> Lv2Instance::receivedEvents() const
+{
+    std::vector<std::vector<uint8_t>> events;
+
+    if (atomOutput >= atoms.size())
+        return events;
+
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atoms[atomOutput].data());
+
+    if (sequence->atom.type != host.urids.map (LV2_ATOM__Sequence))
+        return events;
+
+    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*> (&event->body);
+        events.emplace_back (bytes, bytes + lv2_atom_total_size (&event->body));
+    }
+
+    return events;
 }
 
 void Lv2Instance::run (int numSamples)

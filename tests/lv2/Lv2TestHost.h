@@ -95,6 +95,12 @@ public:
     void run (const std::vector<const float*>& inputs, float* outLeft, float* outRight, int numSamples);
     void run (int numSamples);
 
+    /** An atom event for the plug-in's atom input port at the next run (frame 0). */
+    void sendEvent (const void* atom, uint32_t totalSize);
+    /** The atom events the plug-in wrote on its atom output port in the last run
+        (read from the port's buffer, so that a run itself allocates nothing). */
+    std::vector<std::vector<uint8_t>> receivedEvents() const;
+
     /** The host's saved state (a lilv state in Turtle), and its restore. */
     std::string saveState();
     void restoreState (const std::string& turtle);
@@ -108,12 +114,18 @@ public:
     LilvInstance* instance = nullptr;
     std::vector<float> controls;  // one per port; audio ports' entries unused
     std::vector<std::vector<float>> audio;
+    /** Atom ports' buffers, 8-byte aligned: the input's sequence, the output's room. */
+    std::vector<std::vector<uint64_t>> atoms;
     Lv2World& host;
 
 private:
     static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type);
     static const void* getPortValue (const char* symbol, void* self, uint32_t* size, uint32_t* type);
 
+    void prepareAtomPorts();
+
+    std::vector<std::vector<uint8_t>> pendingEvents;
+    uint32_t atomInput = UINT32_MAX, atomOutput = UINT32_MAX;
     int maxBlock;
     bool sidechain;
     int32_t maxBlockLength;

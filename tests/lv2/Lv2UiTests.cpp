@@ -58,7 +58,9 @@ class UiHost
 public:
     struct Write { uint32_t port; float value; };
 
-    explicit UiHost (float scaleFactor = 0.0f, bool embedded = true)
+    /** `shared`: the URID map of a plug-in instance the window is to talk to. */
+    explicit UiHost (float scaleFactor = 0.0f, bool embedded = true, UridMap* shared = nullptr)
+        : urids (shared != nullptr ? *shared : ownUrids)
     {
         library.open (juce::File (PLOVEX_LV2_BUNDLE).getChildFile ("libPlovex.so").getFullPathName());
         auto* entry = (const LV2UI_Descriptor* (*) (uint32_t)) library.getFunction ("lv2ui_descriptor");
@@ -111,6 +113,11 @@ public:
                     host.writes.push_back ({ port, *static_cast<const float*> (buffer) });
                     host.events.add ("write " + juce::String (port));
                 }
+                else if (protocol == host.urids.map (LV2_ATOM__eventTransfer) && port == Ports::slotsIn && buffer != nullptr)
+                {
+                    const auto* bytes = static_cast<const uint8_t*> (buffer);
+                    host.atomWrites.emplace_back (bytes, bytes + size);
+                }
             },
             this, &widget, features.data());
 
@@ -153,6 +160,11 @@ public:
         descriptor->port_event (handle, port, sizeof (float), 0, &value);
     }
 
+    void atomEvent (uint32_t port, const std::vector<uint8_t>& atom)
+    {
+        descriptor->port_event (handle, port, (uint32_t) atom.size(), urids.map (LV2_ATOM__eventTransfer), atom.data());
+    }
+
     void setScale (float newScale)
     {
         scale = newScale;
@@ -173,6 +185,7 @@ public:
     } parent;
 
     std::vector<Write> writes;
+    std::vector<std::vector<uint8_t>> atomWrites; // events for the plug-in's slots port
     juce::StringArray events;
     std::vector<std::pair<int, int>> requestedSizes;
     const LV2UI_Show_Interface* show = nullptr;
@@ -184,7 +197,8 @@ private:
     const LV2UI_Descriptor* descriptor = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
     const LV2_Options_Interface* optionsInterface = nullptr;
-    UridMap urids;
+    UridMap ownUrids;
+    UridMap& urids;
     float scale = 1.0f;
     std::vector<LV2_Options_Option> options;
     LV2UI_Resize resize {};
@@ -204,21 +218,6 @@ struct Lv2Window : testing::Test
     void TearDown() override { chooseSize (nullptr); }
 };
 
-double differingShare (const Screen::Pixels& a, const Screen::Pixels& b)
-{
-    if (a.argb.size() != b.argb.size() || a.argb.empty())
-        return 1.0;
-
-    size_t differing = 0;
-    for (size_t i = 0; i < a.argb.size(); ++i)
-    {
-        const juce::Colour x (a.argb[i]), y (b.argb[i]);
-        if (std::abs (x.getRed() - y.getRed()) + std::abs (x.getGreen() - y.getGreen()) + std::abs (x.getBlue() - y.getBlue()) > 24)
-            ++differing;
-    }
-
-    return (double) differing / (double) a.argb.size();
-}
 } // namespace
 
 TEST_F (Lv2Window, AsksTheHostForItsSizeAtEveryScale)
@@ -341,4 +340,69 @@ TEST_F (Lv2Window, AWindowOfItsOwnWhereTheHostGivesNoParent)
 
     EXPECT_EQ (host.show->show (host.handle), 0);
     host.settle (200);
+}
+
+TEST_F (Lv2Window, ComparesAAndBThroughThePluginWhichKeepsThem)
+{
+    // The window and a plug-in instance, with the host between them as a host is:
+    // the window's writes go to the plug-in's ports at the next run, the plug-in's
+    // messages to the window after it.
+    Lv2World world;
+    Lv2Instance plugin (world);
+    auto host = std::make_unique<UiHost> (0.0f, true, &world.urids);
+    ASSERT_TRUE (host->isValid() && plugin.isValid());
+
+    const auto exchange = [&] {
+        for (const auto& write : host->writes)
+            plugin.port (write.port) = write.value;
+        for (const auto& atom : host->atomWrites)
+            plugin.sendEvent (atom.data(), (uint32_t) atom.size());
+        host->writes.clear();
+        host->atomWrites.clear();
+        plugin.run (64);
+        for (const auto& event : plugin.receivedEvents())
+            host->atomEvent (Ports::slotsOut, event);
+        host->settle (300);
+    };
+
+    const auto mix = Ports::portOf (QLM::Plovex::Parameter::mix);
+    const Screen::Area compareSwitch { 748, 244, 52, 21 };
+    const auto mixWrites = [&] {
+        std::vector<float> values;
+        for (const auto& write : host->writes)
+            if (write.port == mix)
+                values.push_back (write.value);
+        return values;
+    };
+
+    // Until the plug-in has answered, no A|B: a B kept in the window alone would be lost.
+    EXPECT_TRUE (Screen::isOneColour (Screen::capture (compareSwitch)));
+    ASSERT_FALSE (host->atomWrites.empty()) << "the window asks the plug-in for its slots";
+    exchange();
+    EXPECT_FALSE (Screen::isOneColour (Screen::capture (compareSwitch))) << "the switch, once the plug-in answered";
+
+    // The host moves Mix to 25 % on A; a click on B brings B's 100 %.
+    plugin.port (mix) = 25.0f;
+    host->portEvent (mix, 25.0f);
+    exchange();
+    Screen::click (compareSwitch.x + 39, compareSwitch.y + 10, 1);
+    host->settle (300);
+    EXPECT_EQ (mixWrites(), std::vector<float> { 100.0f });
+    exchange();
+
+    // The plug-in holds A aside, so the host's save has both.
+    const auto saved = juce::String::fromUTF8 (static_cast<const char*> (plugin.storedState().getData()) + 8);
+    EXPECT_TRUE (saved.contains ("<COMPARE active=\"B\"><SLOT name=\"A\">")) << saved;
+    EXPECT_TRUE (saved.fromFirstOccurrenceOf ("<COMPARE", false, false).contains ("<PARAM id=\"Mix\" value=\"0.25\"/>")) << saved;
+
+    // The window closes and opens again: it is told B, and A's half brings back 25 %.
+    host.reset();
+    host = std::make_unique<UiHost> (0.0f, true, &world.urids);
+    ASSERT_TRUE (host->isValid());
+    host->portEvent (mix, 100.0f);
+    exchange();
+    exchange();
+    Screen::click (compareSwitch.x + 13, compareSwitch.y + 10, 1);
+    host->settle (300);
+    EXPECT_EQ (mixWrites(), std::vector<float> { 25.0f });
 }

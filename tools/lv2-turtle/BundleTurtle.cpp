@@ -3,6 +3,7 @@
 #include "lv2/PlovexPorts.h"
 
 #include <charconv>
+#include <tuple>
 
 namespace QLM::Lv2Turtle
 {
@@ -12,6 +13,7 @@ using namespace Plovex::Lv2;
 
 const char* const prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                              "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+                             "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                              "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                              "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
                              "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
@@ -260,6 +262,22 @@ juce::String pluginDescription (BaseProcessor& processor, const BundleFacts& fac
         ports.add (port);
     }
 
+    // The settings slots the window compares, kept here so that the host saves
+    // them (objects of the plug-in's own classes; no audio rides on these).
+    for (const auto& [index, direction, symbol, name] : { std::tuple { slotsIn, "InputPort", "slots_in", "Slots in" },
+                                                          std::tuple { slotsOut, "OutputPort", "slots_out", "Slots out" } })
+    {
+        juce::String port ("\t\ta lv2:");
+        port << direction << " , atom:AtomPort ;\n"
+             << "\t\tlv2:index " << (int) index << " ;\n"
+             << "\t\tlv2:symbol \"" << symbol << "\" ;\n"
+             << "\t\tlv2:name \"" << name << "\" ;\n"
+             << "\t\tatom:bufferType atom:Sequence ;\n"
+             << "\t\tatom:supports atom:Object ;\n"
+             << "\t\tlv2:portProperty lv2:connectionOptional , pprops:notOnGUI\n";
+        ports.add (port);
+    }
+
     text << ports.joinIntoString ("\t] , [\n") << "\t] .\n\n";
 
     text << group ("input") << "\n\ta pg:StereoGroup , pg:InputGroup ;\n\tlv2:symbol \"input\" ;\n\trdfs:label \"Input\" .\n\n"
@@ -284,6 +302,11 @@ juce::String uiDescription (const BundleFacts& facts)
          << "\t\tui:plugin <" << facts.pluginUri << "> ;\n"
          << "\t\tlv2:symbol \"needle\" ;\n"
          << "\t\tui:protocol ui:floatProtocol\n"
+         << "\t] , [\n"
+         << "\t\tui:plugin <" << facts.pluginUri << "> ;\n"
+         << "\t\tlv2:symbol \"slots_out\" ;\n"
+         << "\t\tui:protocol atom:eventTransfer ;\n"
+         << "\t\tui:notifyType atom:Object\n"
          << "\t] .\n";
     return text;
 }
