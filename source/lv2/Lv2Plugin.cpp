@@ -286,7 +286,8 @@ void Lv2Plugin::readSlotMessages() noexcept
     if (slotsInPort == nullptr || slotsInPort->atom.type != slotMessages.sequence)
         return;
 
-    LV2_ATOM_SEQUENCE_FOREACH (slotsInPort, event)
+    for (auto* event = lv2_atom_sequence_begin (&slotsInPort->body); ! lv2_atom_sequence_is_end (&slotsInPort->body, slotsInPort->atom.size, event);
+         event = lv2_atom_sequence_next (event))
     {
         SlotRecord record;
 

@@ -261,7 +261,7 @@ void Lv2Ui::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void Lv2Ui::sendSlots (bool request)
 {
-    alignas (LV2_Atom) uint8_t message[slotMessageBytes];
+    alignas (8) uint8_t message[slotMessageBytes];
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (map));
     lv2_atom_forge_set_buffer (&forge, message, sizeof (message));

@@ -3,8 +3,13 @@
 #include "base/SettingsSlots.h"
 
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
 #include <lv2/urid/urid.h>
+
+// LV2's own forge header declares its loop variables in parentheses.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
+#include <lv2/atom/forge.h>
+#pragma GCC diagnostic pop
 
 #include <array>
 #include <cstdint>

@@ -326,8 +326,8 @@ TEST_F (Lv2State, KeepsTheSlotsTheWindowTellsAndTellsThemToAWindowThatAsks)
     const auto ints = talk.slots (0, other, talk.forge.Int);
     auto foreign = talk.slots (0, other);
     reinterpret_cast<LV2_Atom_Object*> (foreign.data())->body.otype = talk.urid ("#Other");
-    for (const auto* wrong : { &ints, &foreign })
-        lv2.sendEvent (wrong->data(), (uint32_t) wrong->size());
+    lv2.sendEvent (ints.data(), (uint32_t) ints.size());
+    lv2.sendEvent (foreign.data(), (uint32_t) foreign.size());
     lv2.run (silentBlock);
     EXPECT_EQ (lv2.storedState(), saved) << describe (lv2.storedState());
 

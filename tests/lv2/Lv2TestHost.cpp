@@ -117,6 +117,8 @@ Lv2Instance::Lv2Instance (Lv2World& world, Options o)
     controls.assign (numPorts, 0.0f);
     audio.assign (numPorts, std::vector<float> ((size_t) maxBlock, 0.0f));
     atoms.assign (numPorts, {});
+    sequenceUrid = urids.map (LV2_ATOM__Sequence);
+    chunkUrid = urids.map (LV2_ATOM__Chunk);
 
     std::vector<float> defaults (numPorts, 0.0f);
     lilv_plugin_get_port_ranges_float (host.plugin, nullptr, nullptr, defaults.data());
@@ -219,7 +221,7 @@ void Lv2Instance::prepareAtomPorts()
         auto& buffer = atoms[atomInput];
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
         const auto capacity = (uint32_t) (buffer.size() * sizeof (uint64_t));
-        sequence->atom.type = host.urids.map (LV2_ATOM__Sequence);
+        sequence->atom.type = sequenceUrid;
         sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
         sequence->body.unit = 0;
         sequence->body.pad = 0;
@@ -246,7 +248,7 @@ void Lv2Instance::prepareAtomPorts()
     {
         // The room the plug-in may fill, as a chunk: the plug-in writes its sequence over it.
         auto* room = reinterpret_cast<LV2_Atom*> (atoms[atomOutput].data());
-        room->type = host.urids.map (LV2_ATOM__Chunk);
+        room->type = chunkUrid;
         room->size = (uint32_t) (atoms[atomOutput].size() * sizeof (uint64_t) - sizeof (LV2_Atom));
     }
 }
@@ -260,10 +262,11 @@ std::vector<std::vector<uint8_t>> Lv2Instance::receivedEvents() const
 
     const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atoms[atomOutput].data());
 
-    if (sequence->atom.type != host.urids.map (LV2_ATOM__Sequence))
+    if (sequence->atom.type != sequenceUrid)
         return events;
 
-    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+         event = lv2_atom_sequence_next (event))
     {
         const auto* bytes = reinterpret_cast<const uint8_t*> (&event->body);
         events.emplace_back (bytes, bytes + lv2_atom_total_size (&event->body));

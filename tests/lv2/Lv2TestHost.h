@@ -126,6 +126,7 @@ private:
 
     std::vector<std::vector<uint8_t>> pendingEvents;
     uint32_t atomInput = UINT32_MAX, atomOutput = UINT32_MAX;
+    LV2_URID sequenceUrid = 0, chunkUrid = 0;
     int maxBlock;
     bool sidechain;
     int32_t maxBlockLength;

@@ -19,6 +19,7 @@
 #include "Lv2TestHost.h"
 
 #include <cstdlib>
+#include <utility>
 
 using namespace QLM::Test;
 namespace Ports = QLM::Plovex::Lv2;
@@ -133,8 +134,9 @@ public:
 
     ~UiHost()
     {
+        // The window is gone after its cleanup: no idle call reaches it after.
         if (handle != nullptr)
-            descriptor->cleanup (handle);
+            descriptor->cleanup (std::exchange (handle, nullptr));
 
         settle (50);
     }
