@@ -358,14 +358,7 @@ SlotRecord Lv2Plugin::readPublishedSlots() const noexcept
 
 void Lv2Plugin::adoptProcessorSlots()
 {
-    SlotRecord record;
-    record.active = processor->getActiveSlot();
-    record.count = Plovex::Parameter::count;
-
-    for (int i = 0; i < record.count; ++i)
-        record.other[(size_t) i] = processor->getStoredSlotValue (i);
-
-    publishSlots (record);
+    publishSlots (SlotRecord::of (*processor, Plovex::Parameter::count));
 }
 
 void Lv2Plugin::slotsRestored()

@@ -218,18 +218,6 @@ void Lv2Ui::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int 
 }
 
 //==============================================================================
-SlotRecord Lv2Ui::modelSlots() const
-{
-    SlotRecord record;
-    record.active = model->getActiveSlot();
-    record.count = Plovex::Parameter::count;
-
-    for (int i = 0; i < record.count; ++i)
-        record.other[(size_t) i] = model->getStoredSlotValue (i);
-
-    return record;
-}
-
 void Lv2Ui::receiveSlots (uint32_t bufferSize, const void* buffer)
 {
     if (buffer == nullptr || bufferSize < sizeof (LV2_Atom))
@@ -255,7 +243,7 @@ void Lv2Ui::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // A switch or a copy in the window (or slots heard from the plug-in, which
     // match what was heard and go nowhere).
-    if (model->slotsLastWithThePlugin && modelSlots() != exchangedSlots)
+    if (model->slotsLastWithThePlugin && SlotRecord::of (*model, Plovex::Parameter::count) != exchangedSlots)
         sendSlots (false);
 }
 
@@ -266,7 +254,7 @@ void Lv2Ui::sendSlots (bool request)
     lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (map));
     lv2_atom_forge_set_buffer (&forge, message, sizeof (message));
 
-    const auto record = modelSlots();
+    const auto record = SlotRecord::of (*model, Plovex::Parameter::count);
 
     if (! (request ? slotMessages->writeRequest (forge) : slotMessages->writeRecord (forge, record)))
         return;

@@ -69,7 +69,6 @@ private:
 
     void receiveSlots (uint32_t bufferSize, const void* buffer);
     void sendSlots (bool request);
-    SlotRecord modelSlots() const;
 
     int registryIndexOf (int processorParameterIndex) const noexcept;
     void applyScale (float newScale);

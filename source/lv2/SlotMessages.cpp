@@ -7,6 +7,18 @@
 
 namespace QLM::Lv2
 {
+SlotRecord SlotRecord::of (const BaseProcessor& processor, int count)
+{
+    SlotRecord record;
+    record.active = processor.getActiveSlot();
+    record.count = juce::jlimit (0, SettingsSlots::maxValues, count);
+
+    for (int i = 0; i < record.count; ++i)
+        record.other[(size_t) i] = processor.getStoredSlotValue (i);
+
+    return record;
+}
+
 bool SlotRecord::operator== (const SlotRecord& that) const noexcept
 {
     if (active != that.active || count != that.count)

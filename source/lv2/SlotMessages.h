@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/SettingsSlots.h"
+#include "base/BaseProcessor.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
@@ -30,6 +30,9 @@ struct SlotRecord
     int active = SettingsSlots::a;
     int count = 0;
     std::array<float, SettingsSlots::maxValues> other {};
+
+    /** The processor's slots: which is active and the other's first `count` values. */
+    static SlotRecord of (const BaseProcessor& processor, int count);
 
     bool operator== (const SlotRecord& that) const noexcept;
     bool operator!= (const SlotRecord& that) const noexcept { return ! operator== (that); }
