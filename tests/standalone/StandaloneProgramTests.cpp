@@ -295,6 +295,18 @@ public:
         }
     }
 
+    /** Moves the pointer a few pixels about a point of the screen, as a hand resting
+        after a click does. */
+    void movePointerAbout (int x, int y)
+    {
+        for (int step = 0; step < 5; ++step)
+        {
+            XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, x + step % 2 * 3, y);
+            XFlush (display);
+            juce::Thread::sleep (50);
+        }
+    }
+
 private:
     Window find (Window parent, pid_t pid, const juce::String& title)
     {
@@ -451,9 +463,19 @@ TEST_F (StandaloneProgram, OptionsOpensTheAudioSettingsShownOnJack)
         return a.width * a.height < b.width * b.height;
     });
     juce::Thread::sleep (500);
-    QLM::Test::Screen::click (menu.x + 40, menu.y + 14, 1);
+    const int itemX = menu.x + 40, itemY = menu.y + 14;
+    QLM::Test::Screen::click (itemX, itemY, 1);
 
-    const auto dialog = windows.waitFor (program->getPid(), "Audio/MIDI Settings", 10000);
+    auto dialog = windows.waitFor (program->getPid(), "Audio/MIDI Settings", 5000);
+
+    // A click the framework took in passing waits for the display's next news (see the
+    // closing test); here the menu's own timer, asking where the pointer is, can take it.
+    if (dialog == 0)
+    {
+        windows.movePointerAbout (itemX, itemY);
+        dialog = windows.waitFor (program->getPid(), "Audio/MIDI Settings", 10000);
+    }
+
     ASSERT_NE (dialog, 0u) << "no settings window";
     juce::Thread::sleep (1000);
 
