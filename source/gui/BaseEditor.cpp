@@ -62,7 +62,6 @@ BaseEditor::BaseEditor (BaseProcessor& owner)
         refreshBottomBar();
     };
     addChildComponent (compareSwitch);
-    compareSwitch.setVisible (offersComparison());
 
     copyButton.setImage (Pictures::common ("copy_png"), 2);
     copyButton.onClick = [this] {
@@ -70,7 +69,6 @@ BaseEditor::BaseEditor (BaseProcessor& owner)
         refreshBottomBar();
     };
     addChildComponent (copyButton);
-    copyButton.setVisible (offersComparison());
     refreshBottomBar();
 
     aboutButton.setBounds (115, 105, 75, 75);

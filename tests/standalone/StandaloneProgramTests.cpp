@@ -446,12 +446,18 @@ TEST_F (StandaloneProgram, OptionsOpensTheAudioSettingsShownOnJack)
 
     // "Options" sits at the left of the title bar; its menu's first item opens the settings.
     const auto area = windows.areaOf (window);
-    QLM::Test::Screen::click (area.x + 38, area.y + 12, 1);
+    const int optionsX = area.x + 38, optionsY = area.y + 12;
+    QLM::Test::Screen::click (optionsX, optionsY, 1);
 
     std::vector<QLM::Test::Screen::Area> menus;
 
-    for (int tries = 0; tries < 50 && menus.empty(); ++tries)
+    for (int tries = 0; tries < 100 && menus.empty(); ++tries)
     {
+        // A click the framework took in passing waits for the display's next news (see
+        // the closing test); a small movement of the hand gives it.
+        if (tries == 50)
+            windows.movePointerAbout (optionsX, optionsY);
+
         juce::Thread::sleep (100);
         menus = QLM::Test::Screen::floatingWindows();
     }
@@ -468,8 +474,8 @@ TEST_F (StandaloneProgram, OptionsOpensTheAudioSettingsShownOnJack)
 
     auto dialog = windows.waitFor (program->getPid(), "Audio/MIDI Settings", 5000);
 
-    // A click the framework took in passing waits for the display's next news (see the
-    // closing test); here the menu's own timer, asking where the pointer is, can take it.
+    // As for "Options": here the menu's own timer, asking where the pointer is, can take
+    // the click in passing.
     if (dialog == 0)
     {
         windows.movePointerAbout (itemX, itemY);
