@@ -241,9 +241,10 @@ void BaseEditor::showAbout()
 
 void BaseEditor::childrenChanged()
 {
-    // Whatever a product adds takes no keyboard; only the typed-value field may.
+    // Whatever a product adds takes no keyboard; only what the user types into
+    // (the typed-value field, the preset-name dialog) may.
     for (auto* child : getChildren())
-        if (child != &valueEntry)
+        if (! KeyboardFocus::takesTyping (*child))
             refuseKeyboard (*child);
 }
 

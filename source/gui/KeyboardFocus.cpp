@@ -28,6 +28,21 @@ void KeyboardFocus::refuse (juce::Component& control)
     control.setMouseClickGrabsKeyboardFocus (false);
 }
 
+namespace
+{
+const juce::Identifier takesTypingProperty ("plovexTakesTyping");
+}
+
+void KeyboardFocus::letTypeInto (juce::Component& component)
+{
+    component.getProperties().set (takesTypingProperty, true);
+}
+
+bool KeyboardFocus::takesTyping (const juce::Component& component)
+{
+    return component.getProperties().contains (takesTypingProperty);
+}
+
 void KeyboardFocus::forget (juce::Component& content)
 {
     auto& contents = pluginContents();

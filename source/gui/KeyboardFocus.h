@@ -7,8 +7,9 @@ namespace QLM
 /** The keyboard belongs to the host. Plovex uses no keys of its own, so a click,
     a drag or a turn of the wheel in its window, and its menu and about panel, leave
     the keyboard focus where the host has it: the host's shortcuts (space to play,
-    Ctrl+S to save) keep working. The one exception is the typed-value field, which
-    holds a `Lease` while it is open and gives the focus back when it closes.
+    Ctrl+S to save) keep working. The exceptions are what the user types into (the
+    typed-value field, the preset-name dialog): each holds a `Lease` while it is open
+    and gives the focus back when it closes.
 
     On X11 the framework moves the display server's focus into any window of its own
     that a mouse button is pressed on, and into a window whose component wants the
@@ -28,6 +29,13 @@ public:
 
     /** Lets a control take no keyboard focus, neither by a click nor by asking. */
     static void refuse (juce::Component& control);
+
+    /** Marks a component that is typed into (a text field, or a dialog that holds
+        one): the window leaves it, and what it holds, their keyboard focus, which
+        they use under a `Lease`. */
+    static void letTypeInto (juce::Component& component);
+    /** Whether `component` was marked by `letTypeInto`. */
+    static bool takesTyping (const juce::Component& component);
 
     /** While one exists, the plug-in window may have the keyboard. When the last one
         goes, the focus returns to the window that had it before, if the plug-in

@@ -185,7 +185,9 @@ void Menu::askForName (const juce::String& title, const juce::String& initial, s
     dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    // Over the window, inside it: hosts keep it with the plug-in's window.
+    // Over the window, inside it: hosts keep it with the plug-in's window. It is
+    // typed into, so the window leaves its fields the keyboard focus.
+    KeyboardFocus::letTypeInto (*dialog);
     editor.addAndMakeVisible (dialog);
     dialog->setCentrePosition (editor.getLocalBounds().getCentre());
     nameDialog = dialog;
@@ -205,6 +207,11 @@ void Menu::askForName (const juce::String& title, const juce::String& initial, s
         if (result == 1 && asked != nullptr)
             then (asked->getTextEditorContents ("name"));
     }), true);
+
+    // The name field has the keyboard at once, its text selected, so that typing
+    // replaces it (the dialog's own first choice would be its OK button).
+    if (auto* field = dialog->getTextEditor ("name"))
+        field->grabKeyboardFocus();
 }
 
 void Menu::confirm (const juce::String& question, const juce::String& action, std::function<void()> then)

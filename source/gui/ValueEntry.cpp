@@ -10,6 +10,7 @@ ValueEntry::ValueEntry() : juce::TextEditor ("ValueEntry"), typeface (productTyp
     setJustification (juce::Justification::centred);
     setIndents (4, 4);
     setInputRestrictions (24);
+    KeyboardFocus::letTypeInto (*this);
 
     setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1a1b1d));
     setColour (juce::TextEditor::textColourId, juce::Colour (0xfff3e7c4));
