@@ -17,6 +17,7 @@
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$repo_root/scripts/phases.sh"
 fuzz_dir="${PLOVEX_FUZZ_BUILD_DIR:-$repo_root/build-fuzz}"
 jobs="${PLOVEX_JOBS:-2}"
 fuzzer="$fuzz_dir/tests/fuzz/plovex_state_fuzzer"
@@ -41,11 +42,16 @@ done
 # without the link-time optimisation a Release build asks for. The compilers are
 # only given to a new tree; the options are given every time, so that an older
 # tree configured without the unit suites gains them.
+# Line tables are all a sanitizer's stack trace needs (file, line, function); full
+# debugging information would double what the compiler and linker write.
+sanitizer_flags="-O2 -gline-tables-only -DNDEBUG"
+
 compilers=()
-[[ -f "$fuzz_dir/CMakeCache.txt" ]] || compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+[[ -f "$fuzz_dir/CMakeCache.txt" ]] || compilers=($(cmake_generator "$fuzz_dir") -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 echo "fuzz: configuring $fuzz_dir"
 cmake -S "$repo_root" -B "$fuzz_dir" "${compilers[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
     -DPLOVEX_BUILD_FUZZERS=ON -DPLOVEX_BUILD_TESTS=ON -DPLOVEX_BUILD_BENCH=OFF >/dev/null
 
 if $build_only; then

@@ -23,6 +23,7 @@
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$repo_root/scripts/phases.sh"
 build_dir="${PLOVEX_BUILD_DIR:-$repo_root/build}"
 jobs="${PLOVEX_JOBS:-2}"
 packaging="$repo_root/packaging"
@@ -45,7 +46,7 @@ done
 if $build; then
     bash "$repo_root/scripts/setup.sh"
     echo "package: configuring $build_dir"
-    cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S "$repo_root" -B "$build_dir" $(cmake_generator "$build_dir") -DCMAKE_BUILD_TYPE=Release >/dev/null
     echo "package: building what the package holds (a first build takes several minutes)"
     cmake --build "$build_dir" -j "$jobs" \
         --target Plovex_VST3 Plovex_VST3_presets Plovex_LV2 Plovex_Standalone plovex-render plovex_render_man_page

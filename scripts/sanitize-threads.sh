@@ -9,6 +9,7 @@
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$repo_root/scripts/phases.sh"
 tsan_dir="${PLOVEX_TSAN_BUILD_DIR:-$repo_root/build-tsan}"
 jobs="${PLOVEX_JOBS:-2}"
 
@@ -18,11 +19,16 @@ done
 
 # RelWithDebInfo: optimised, with line numbers in the reports, without link-time
 # optimisation. The compilers are only given to a new tree.
+# Line tables are all a sanitizer's stack trace needs (file, line, function); full
+# debugging information would double what the compiler and linker write.
+sanitizer_flags="-O2 -gline-tables-only -DNDEBUG"
+
 compilers=()
-[[ -f "$tsan_dir/CMakeCache.txt" ]] || compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+[[ -f "$tsan_dir/CMakeCache.txt" ]] || compilers=($(cmake_generator "$tsan_dir") -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 echo "sanitize-threads: configuring $tsan_dir"
 cmake -S "$repo_root" -B "$tsan_dir" "${compilers[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
     -DPLOVEX_THREAD_SANITIZER=ON -DPLOVEX_BUILD_TESTS=ON -DPLOVEX_BUILD_BENCH=OFF >/dev/null
 
 echo "sanitize-threads: building plovex_tests and plovex_editor_tests (a first build takes several minutes)"

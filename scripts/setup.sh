@@ -21,7 +21,7 @@ set -euo pipefail
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-    build-essential cmake pkg-config git ca-certificates
+    build-essential cmake ninja-build pkg-config git ca-certificates
     juce-modules-source libeigen3-dev libexpat1-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils xvfb xauth libx11-dev libxtst-dev openbox

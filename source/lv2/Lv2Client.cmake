@@ -14,7 +14,8 @@ add_library(plovex_lv2_ports STATIC "${plovex_lv2_dir}/PlovexPorts.cpp")
 plovex_link_shared_code(plovex_lv2_ports)
 target_include_directories(plovex_lv2_ports PUBLIC "${PROJECT_SOURCE_DIR}/source")
 target_compile_options(plovex_lv2_ports PRIVATE ${PLOVEX_WARNINGS})
-target_link_libraries(plovex_lv2_ports PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
+target_link_libraries(plovex_lv2_ports PUBLIC juce::juce_recommended_config_flags)
+target_compile_options(plovex_lv2_ports PRIVATE ${PLOVEX_LTO_OBJECTS})
 
 add_executable(plovex_lv2_turtle
     "${PROJECT_SOURCE_DIR}/tools/lv2-turtle/BundleTurtle.cpp"
@@ -32,6 +33,8 @@ add_library(Plovex_LV2 MODULE
 plovex_link_shared_code(Plovex_LV2)
 target_compile_options(Plovex_LV2 PRIVATE ${PLOVEX_WARNINGS})
 target_link_libraries(Plovex_LV2 PRIVATE plovex_lv2_ports PkgConfig::PLOVEX_LV2_HEADERS)
+plovex_optimise_at_link(Plovex_LV2)
+plovex_precompile_framework(Plovex_LV2 ${PLOVEX_FRAMEWORK_HEADER})
 # Only the two LV2 entry points leave the binary: a host that loads other plug-ins
 # built on the framework never mixes their copies with ours.
 target_link_options(Plovex_LV2 PRIVATE "-Wl,--version-script=${plovex_lv2_dir}/exports.map")

@@ -295,11 +295,11 @@ juce::BigInteger JackDevice::getActiveInputChannels() const
     return opened ? activeInputs : juce::BigInteger();
 }
 
-int JackDevice::largestLatency (const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode) const
+int JackDevice::largestLatency (const std::vector<jack_port_t*>& busPorts, jack_latency_callback_mode_t mode) const
 {
     jack_nframes_t latency = 0;
 
-    for (auto* port : ports)
+    for (auto* port : busPorts)
     {
         jack_latency_range_t range {};
         jack.port_get_latency_range (port, mode, &range);

@@ -82,7 +82,7 @@ public:
 
 private:
     /** The longest latency the server reports for any of these ports, in this direction. */
-    int largestLatency (const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode) const;
+    int largestLatency (const std::vector<jack_port_t*>& busPorts, jack_latency_callback_mode_t mode) const;
 
     bool join();
     void leave();
