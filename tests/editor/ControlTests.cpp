@@ -294,15 +294,16 @@ TEST (Meter, RepaintsOnlyItsOwnAreaAndOnlyOnAChange)
     face.setSize (300, 200);
     NeedleMeter needle ({ 50, 40, 171, 75 }, productNeedle());
     face.addAndMakeVisible (needle);
+    // Clear of the needle: once it has been drawn again, so has all asked for before.
+    PaintMarker marker (face, { 0, 190, 10, 10 });
     HostWindow window (face);
-    ASSERT_TRUE (runMessagesUntil ([&] { return face.paints > 0; }));
 
-    // Until the window has been shown and drawn in full.
-    for (int i = 0; i < 20 && face.paints > 0; ++i)
-    {
-        face.resetCount();
-        runMessages (150);
-    }
+    // Until the window has been shown and drawn in full, and whatever the display
+    // had it show on top of that has been drawn too.
+    ASSERT_TRUE (runMessagesUntil ([&] { return face.painted.contains (face.getLocalBounds()); }))
+        << "drawn: " << face.painted.toString();
+    ASSERT_TRUE (syncDisplay());
+    ASSERT_TRUE (marker.flush());
 
     struct Step { double value; bool repaints; };
     const Step steps[] = { { 0.0, false }, { 0.4, true }, { 0.4, false }, { std::nextafter (0.4, 1.0), false }, { 0.41, true },
@@ -316,7 +317,13 @@ TEST (Meter, RepaintsOnlyItsOwnAreaAndOnlyOnAChange)
         {
             face.resetCount();
             needle.setValue (step.value);
-            runMessages (60);
+
+            // Drawn with whatever the value asked for, if it asked.
+            if (! marker.flush())
+            {
+                faults << "value " << step.value << ": the window stopped drawing; ";
+                break;
+            }
 
             if ((face.paints > 0) != step.repaints)
                 faults << "value " << step.value << (step.repaints ? " did not repaint; " : " repainted; ");
@@ -330,7 +337,8 @@ TEST (Meter, RepaintsOnlyItsOwnAreaAndOnlyOnAChange)
     for (int attempt = 1; attempt < 4 && faults.isNotEmpty(); ++attempt)
     {
         needle.setValue (0.0);
-        runMessages (200);
+        ASSERT_TRUE (syncDisplay());
+        ASSERT_TRUE (marker.flush());
         faults = pass();
     }
     EXPECT_TRUE (faults.isEmpty()) << faults;

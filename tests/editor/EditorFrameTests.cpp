@@ -50,6 +50,20 @@ struct PaintProbe : PaintCounting<juce::Component>
         window.addAndMakeVisible (this);
     }
 };
+
+/** Plovex's window, counting the ticks of its meter timer. */
+struct TickCountingEditor : PlovexEditor
+{
+    using PlovexEditor::PlovexEditor;
+
+    void timerCallback() override
+    {
+        PlovexEditor::timerCallback();
+        ++ticks;
+    }
+
+    int ticks = 0;
+};
 } // namespace
 
 TEST_F (Window, OpensAtItsDesignSizeWithTheBottomBarUnderThePicture)
@@ -149,7 +163,8 @@ TEST_F (Window, RightClickOnThePictureOrTheBarOpensTheMenuAndOnAControlItDoesNot
     {
         m.click (c.where, c.at, c.button);
         EXPECT_EQ (menuIsOpen(), c.opens) << c.what;
-        runMessages (20);
+        // Dismissed, the menu goes on the message loop before the next click.
+        ASSERT_TRUE (runMessagesUntil ([] { return ! menuWindowExists(); })) << c.what << ": the menu stays";
     }
 }
 
@@ -199,7 +214,8 @@ TEST_F (Window, TheMenuOpensAtTheRightClickAndAgainstTheGearAtEverySize)
     for (const auto size : { Menu::sizeM, Menu::sizeXL })
     {
         e.menu.setUiSize (size);
-        runMessages (50);
+        // The window has its new size on the screen.
+        ASSERT_TRUE (syncDisplay());
 
         for (const auto click : { juce::Point<int> (300, 30), juce::Point<int> (600, 150), juce::Point<int> (300, 255) })
         {
@@ -217,7 +233,7 @@ TEST_F (Window, TheMenuOpensAtTheRightClickAndAgainstTheGearAtEverySize)
     // The gear opens it against the gear: its top at the gear's foot (or its foot at
     // the gear's top), from the gear's left edge unless the screen's edge is nearer.
     e.menu.setUiSize (Menu::sizeM);
-    runMessages (50);
+    ASSERT_TRUE (syncDisplay());
     mouse->click (e.menuButton, { 11, 13 });
     ASSERT_TRUE (runMessagesUntil ([&] { return menuArea().has_value(); }));
     const auto menu = *menuArea();
@@ -268,10 +284,13 @@ TEST_F (Window, NoControlTakesTheKeyboardOnlyTheTypedValueField)
 
     for (const auto& c : clicks)
     {
+        // Whatever the click asked of the display (a window's focus) done, and what the
+        // display answered handled; then the same once any menu it opened has gone.
         mouse->click (c.where, c.at, c.button);
-        runMessages (20);
+        ASSERT_TRUE (syncDisplay()) << c.what;
         juce::PopupMenu::dismissAllActiveMenus();
-        runMessages (20);
+        ASSERT_TRUE (runMessagesUntil ([] { return ! menuWindowExists(); })) << c.what << ": the menu stays";
+        ASSERT_TRUE (syncDisplay()) << c.what;
         EXPECT_EQ (focused(), nullptr) << "a click on " << c.what << " focused " << (focused() != nullptr ? focused()->getName() : "");
     }
 
@@ -280,7 +299,8 @@ TEST_F (Window, NoControlTakesTheKeyboardOnlyTheTypedValueField)
     ASSERT_TRUE (e.valueEntry.isVisible());
     EXPECT_EQ (focused(), &e.valueEntry);
     e.valueEntry.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    runMessages (20);
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! e.valueEntry.isVisible(); })) << "escape closes the field";
+    ASSERT_TRUE (syncDisplay());
     EXPECT_EQ (focused(), nullptr);
 }
 
@@ -303,7 +323,7 @@ TEST_F (Window, AboutPanelComesForwardOverTheControlsAndGoesBackWhenClicked)
     // The bottom bar, which it leaves free, still works.
     mouse->click (e.menuButton, { 11, 13 });
     EXPECT_TRUE (menuIsOpen());
-    runMessages (20);
+    ASSERT_TRUE (runMessagesUntil ([] { return ! menuWindowExists(); })) << "the dismissed menu goes";
     EXPECT_TRUE (aboutInFront());
 
     // A click on the version text belongs to the label and leaves the panel up.
@@ -391,25 +411,30 @@ TEST_F (Window, TimerFeedsTheNeedleFromTheEngine)
 
 TEST_F (Window, TimerRepaintsNothingWhileNoValueChanges)
 {
-    auto& e = open();
+    auto& e = openAs<TickCountingEditor>();
     PaintProbe probe (e);
-    ASSERT_TRUE (runMessagesUntil ([&] { return probe.paints > 0; }));
+    // Over the probe, in a corner of the faceplate: drawing it draws nothing else, and
+    // once it has been drawn again, so has everything asked for before.
+    PaintMarker marker (e, { 0, 0, 4, 4 });
 
-    // Until the window has been shown and drawn in full.
-    for (int i = 0; i < 20 && probe.paints > 0; ++i)
-    {
-        probe.resetCount();
-        runMessages (150);
-    }
+    // Until the window has been shown and drawn in full, and whatever the display
+    // had it show on top of that has been drawn too.
+    ASSERT_TRUE (runMessagesUntil ([&] { return probe.painted.contains (probe.getLocalBounds()); }))
+        << "drawn: " << probe.painted.toString();
+    ASSERT_TRUE (syncDisplay());
+    ASSERT_TRUE (marker.flush());
 
     // A loaded display server may still send the odd exposure of the whole window;
-    // a timer that repainted would paint in every one of these windows of twelve
-    // ticks, so one quiet window is enough to show it does not.
+    // a timer that repainted would paint in every one of these runs of twelve ticks,
+    // so one quiet run is enough to show it does not.
     bool quiet = false;
     for (int attempt = 0; attempt < 4 && ! quiet; ++attempt)
     {
         probe.resetCount();
-        runMessages (500);
+        const int start = e.ticks;
+        ASSERT_TRUE (runMessagesUntil ([&] { return e.ticks >= start + 12; })) << e.ticks - start << " ticks";
+        // Whatever the ticks asked to have drawn has been.
+        ASSERT_TRUE (marker.flush());
         quiet = probe.paints == 0;
     }
     EXPECT_TRUE (quiet) << "twelve timer ticks with the same meter value painted " << probe.paints << " times";

@@ -1,4 +1,16 @@
+// The test framework first: it names a type None, which Xlib makes a macro.
+#include <gtest/gtest.h>
+
+// The framework's X11 declarations (its window system and its table of Xlib
+// functions) come with its GUI header when asked for before the first inclusion:
+// they are how a test waits for the display.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "EditorHarness.h"
+
+// How the framework hands a file descriptor's events to its owner; not in its
+// public headers.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #if JUCE_MAJOR_VERSION >= 8
 namespace juce::detail
@@ -17,30 +29,83 @@ using juce::dispatchNextMessageOnSystemQueue;
 namespace QLM::Test
 {
 // The plug-in's code is built without modal loops, so the framework's
-// runDispatchLoopUntil is not there; this is the same loop.
-void runMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
+// runDispatchLoopUntil is not there; this is the same loop, with a deadline: a
+// message dispatched at each turn, or a millisecond let pass when none is waiting.
 bool runMessagesUntil (const std::function<bool()>& condition, int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-
+    return waitUntil (condition, std::chrono::milliseconds (milliseconds), [] {
         if (! dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+    });
+}
+
+void runMessages (int milliseconds)
+{
+    runMessagesUntil ([] { return false; }, milliseconds);
+}
+
+bool runPendingMessages (int milliseconds)
+{
+    bool idle = false;
+    return waitUntil ([&idle] { return idle; }, std::chrono::milliseconds (milliseconds),
+                      [&idle] { idle = ! dispatchNextMessageOnSystemQueue (true); });
+}
+
+bool syncDisplay (int milliseconds)
+{
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+    {
+        if (auto* display = windowSystem->getDisplay())
+        {
+            auto& x = *juce::X11Symbols::getInstance();
+
+            {
+                const juce::XWindowSystemUtilities::ScopedXLock lock;
+                x.xSync (display, False);
+            }
+
+            // The round trip has read what the display sent into the connection's own
+            // queue, where the message loop, which waits on the connection's socket,
+            // would not see it until more arrives: hand it over now.
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x.xConnectionNumber (display));
+        }
     }
 
-    return true;
+    return runPendingMessages (milliseconds);
+}
+
+bool menuWindowExists()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* peer = desktop.getComponent (i)->getPeer())
+            if ((peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+                return true;
+
+    return false;
+}
+
+//==============================================================================
+PaintMarker::PaintMarker (juce::Component& parent, juce::Rectangle<int> area)
+{
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);
+    setBounds (area);
+    parent.addAndMakeVisible (this);
+}
+
+void PaintMarker::paint (juce::Graphics& g)
+{
+    ++paints;
+    g.fillAll (juce::Colours::black);
+}
+
+bool PaintMarker::flush (int milliseconds)
+{
+    const int before = paints;
+    repaint();
+    return runMessagesUntil ([this, before] { return paints > before; }, milliseconds);
 }
 
 //==============================================================================
@@ -258,7 +323,8 @@ Toggle& EditorFixture::toggle (Plovex::Parameter::Index index)
 void closeDialogs()
 {
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    runMessages (50);
+    // Dismissed, they go (and their answers are given) on the message loop.
+    runPendingMessages();
 }
 
 void forgetUserSettings()

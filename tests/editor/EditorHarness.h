@@ -3,28 +3,47 @@
 // What the window tests share: a processor whose engine meter the test sets, a
 // stand-in for the host's window, mouse input injected through the window's peer
 // (so that hit testing, capture, click counting and modifiers are the framework's
-// own), and a way to run the message loop for a while.
+// own), and ways to run the message loop until something has happened.
 
 #include "dsp/BaseDsp.h"
 #include "gui/UserSettings.h"
 #include "product/PlovexEditor.h"
 #include "product/PlovexParameters.h"
 #include "product/PlovexProcessor.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace QLM::Test
 {
-/** Runs the message loop for the given time: timers, repaints, asynchronous updates. */
+/** The deadline of a wait for something that happens at once, in milliseconds. */
+constexpr int eventDeadlineMs = static_cast<int> (eventDeadline.count());
+
+/** Runs the message loop for the given time, whatever happens in it: only for a test
+    whose subject is that time. A test that needs something to have happened waits
+    for it with `runMessagesUntil`. */
 void runMessages (int milliseconds);
 
 /** Runs the message loop until the condition holds or the time is up; returns the condition. */
-bool runMessagesUntil (const std::function<bool()>& condition, int milliseconds = 2000);
+bool runMessagesUntil (const std::function<bool()>& condition, int milliseconds = eventDeadlineMs);
+
+/** Runs the message loop until no message is waiting: every asynchronous update and
+    call posted so far, and whatever those posted in turn, has been handled. */
+bool runPendingMessages (int milliseconds = eventDeadlineMs);
+
+/** Waits until the display has carried out everything the windows of this process
+    asked of it (shown, moved, resized, focused) and the message loop has handled
+    what it sent back, and every message pending. */
+bool syncDisplay (int milliseconds = eventDeadlineMs);
+
+/** Whether a pop-up menu's window exists: open, or dismissed and not yet gone. */
+bool menuWindowExists();
 
 /** An engine that only answers meter reads, with values the test sets. */
 class MeterEngine final : public BaseDsp
@@ -166,6 +185,24 @@ struct PaintCounting : Base
 
     int paints = 0;
     juce::Rectangle<int> painted;
+};
+
+/** A small opaque patch in a window that tells when the window has drawn what it was
+    asked to: a window draws everything asked of it since its last drawing at once,
+    so once the patch has been drawn again, so has every repaint asked for before.
+    Nothing under it is drawn for it. */
+class PaintMarker : public juce::Component
+{
+public:
+    /** Lies over `parent`'s other children at `area` of it. */
+    PaintMarker (juce::Component& parent, juce::Rectangle<int> area);
+
+    void paint (juce::Graphics& g) override;
+
+    /** Asks for the patch to be drawn again and waits until it has been. */
+    bool flush (int milliseconds = eventDeadlineMs);
+
+    int paints = 0;
 };
 
 /** Removes the user settings file and its folder, and resets the window scale. */

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace QLM;
 using namespace QLM::Test;
 using P = Plovex::Parameter::Index;
@@ -23,12 +25,22 @@ struct WindowServices : WindowTest
         return count;
     }
 
+    static int alertWindows()
+    {
+        int count = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr)
+                ++count;
+        return count;
+    }
+
     static void closeMessageBoxes()
     {
         for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
             if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
                 box->exitModalState (0);
-        runMessages (100);
+        // Dismissed, they are deleted on the message loop.
+        EXPECT_TRUE (runMessagesUntil ([] { return alertWindows() == 0; })) << alertWindows() << " message boxes left open";
     }
 };
 } // namespace
@@ -44,7 +56,8 @@ TEST_F (WindowServices, PresetListingHasTheKnobsThenTheSwitchesWithTheirChoiceNa
 
     parameter (P::power).setValueNotifyingHost (0.0f);
     parameter (P::mix).setValueNotifyingHost (0.5f);
-    runMessages (100);
+    // The window's controls show the host's values.
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! toggle (P::power).getToggleState() && std::abs (knob (P::mix).getValue() - 0.5) < 1.0e-6; }));
     const auto text = plovexWindow.presetListing().toText();
     EXPECT_TRUE (text.contains ("\r\nMix: 0.5\r\n")) << text;
     EXPECT_TRUE (text.contains ("\r\nPower: 0 Off\r\n")) << text;

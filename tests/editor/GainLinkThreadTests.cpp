@@ -168,9 +168,9 @@ TEST_F (GainLinkAcrossThreads, DragsAndAutomationAtOnceNeverStallAndLeaveNoFlagS
 
             // The host has its turn before the next drag, so that the two run together
             // all along: a scheduler may otherwise keep one thread waiting on the
-            // other's locks for the whole loop (a slow, instrumented build did).
-            for (int wait = 0; wait < 1000 && automationSteps.load() < before + 2; ++wait)
-                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            // other's locks for the whole loop (a slow, instrumented build did). A host
+            // that never gets it is stalled, which the guard reports.
+            waitUntil ([&] { return automationSteps.load() >= before + 2; });
         }
 
         stop = true;
@@ -181,7 +181,8 @@ TEST_F (GainLinkAcrossThreads, DragsAndAutomationAtOnceNeverStallAndLeaveNoFlagS
     EXPECT_FALSE (link.updating) << "no partner update left in progress";
     EXPECT_FALSE (link.enabled);
 
-    runMessages (100);
+    // The knobs' updates from the host's thread delivered.
+    EXPECT_TRUE (runPendingMessages());
     expectLinkStillExact();
 }
 
@@ -207,6 +208,7 @@ TEST_F (GainLinkAcrossThreads, BothGainsAutomatedFromTwoThreadsWhileLinked)
     }
 
     EXPECT_FALSE (link.updating);
-    runMessages (100);
+    // The knobs' updates from the automation threads delivered.
+    EXPECT_TRUE (runPendingMessages());
     expectLinkStillExact();
 }

@@ -37,6 +37,13 @@ struct KnobHandling : WindowTest
     float value (P index) { return parameter (index).getValue(); }
     void set (P index, float v) { parameter (index).setValueNotifyingHost (v); }
     juce::Point<float> centreOf (P index) { return knob (index).getLocalBounds().getCentre().toFloat(); }
+
+    /** Waits until the typed-value field has closed (it hears of its keys through the
+        message loop) and the keyboard it borrowed has gone back through the display. */
+    bool fieldClosed()
+    {
+        return runMessagesUntil ([this] { return ! editor->valueEntry.isVisible(); }) && syncDisplay();
+    }
 };
 
 /** Records the values a parameter takes and the host gestures around them. */
@@ -300,13 +307,23 @@ TEST_F (KnobHandling, TheReadOutFollowsADragAndGoesHalfASecondAfterTheLastMove)
     EXPECT_EQ (bubble.getText(), "70.0 %") << "the value while dragging";
     mouse->release();
 
-    runMessages (200);
-    EXPECT_TRUE (bubble.isVisible()) << "still there a moment after the last move";
-    EXPECT_TRUE (runMessagesUntil ([&] { return ! bubble.isVisible(); }, 2000)) << "gone after half a second";
+    // How long it stays is what is checked here: it goes on its own timer, still there
+    // a moment after the last move and gone not long after half a second.
+    const double released = juce::Time::getMillisecondCounterHiRes();
+    double shownFor = 0.0;
+    EXPECT_TRUE (runMessagesUntil ([&] {
+        shownFor = juce::Time::getMillisecondCounterHiRes() - released;
+        return ! bubble.isVisible();
+    }, 2200)) << "gone after half a second";
+    EXPECT_GE (shownFor, 200.0) << "still there a moment after the last move";
 
-    // Host automation is not the user turning a knob.
+    // Host automation is not the user turning a knob: once the knob shows the host's
+    // value and all it set off has been handled, there is no read-out.
     set (P::mix, 0.2f);
-    runMessages (50);
+    const double hostValue = parameter (P::mix).convertFrom0to1 (0.2f);
+    EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (knob (P::mix).getValue() - hostValue) < 1.0e-4; }))
+        << knob (P::mix).getValue();
+    EXPECT_TRUE (runPendingMessages());
     EXPECT_FALSE (bubble.isVisible());
 }
 
@@ -370,7 +387,7 @@ TEST_F (KnobHandling, TypedValuesGoThroughTheParametersOwnRule)
         HostRecorder host (parameter (c.index));
         entry.setText (c.typed, true);
         entry.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        runMessages (20); // the field hears of its keys through the message loop
+        EXPECT_TRUE (fieldClosed()) << nameOf (c.index) << " typed \"" << c.typed << "\"";
 
         EXPECT_FALSE (entry.isVisible());
         const bool read = c.expected >= 0.0f;
@@ -389,7 +406,7 @@ TEST_F (KnobHandling, EscapeOrAClickElsewhereClosesTheFieldWithoutAChange)
     ASSERT_TRUE (entry.isVisible()) << "a right click without a drag opens the field";
     entry.setText ("6", true);
     entry.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    runMessages (20);
+    EXPECT_TRUE (fieldClosed()) << "escape";
     EXPECT_FALSE (entry.isVisible());
     EXPECT_FLOAT_EQ (value (P::release), 0.3f);
 
@@ -397,7 +414,7 @@ TEST_F (KnobHandling, EscapeOrAClickElsewhereClosesTheFieldWithoutAChange)
     ASSERT_TRUE (entry.isVisible());
     entry.setText ("6", true);
     mouse->click (*editor, { 600, 210 });
-    runMessages (50);
+    EXPECT_TRUE (fieldClosed()) << "a click elsewhere";
     EXPECT_FALSE (entry.isVisible());
     EXPECT_FLOAT_EQ (value (P::release), 0.3f);
 
@@ -419,7 +436,7 @@ TEST_F (KnobHandling, ARightClickOrAShiftPressNeverTurnsTheKnobInEitherMode)
     const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
     const auto closeField = [&] {
         entry.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        runMessages (20);
+        EXPECT_TRUE (fieldClosed()) << "escape";
     };
 
     for (const auto mode : { Menu::knobLinear, Menu::knobCircular })

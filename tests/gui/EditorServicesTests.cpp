@@ -5,6 +5,7 @@
 #include "gui/ManualOpener.h"
 #include "gui/PluginInfo.h"
 #include "gui/PresetListing.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -213,8 +214,8 @@ TEST (ManualChoice, TheDesktopOpensTheManualAndNoShellReadsItsPath)
     setenv ("PATH", searchPath.toRawUTF8(), 1);
     ASSERT_EQ (outcome, ManualOpener::Outcome::opened);
 
-    for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
-        juce::Thread::sleep (10);
+    // The stand-in has run and written down what it was given.
+    EXPECT_TRUE (QLM::Test::waitUntil ([&] { return record.existsAsFile(); })) << "the opener never ran";
 
     close (hostsFile);
     EXPECT_EQ (record.loadFileAsString(), "1\n" + manual.getFullPathName() + "\nfree\n");

@@ -3,11 +3,15 @@
 // through the plug-in, and a control set on jalv's console that the output's
 // level must show.
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -19,7 +23,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +31,8 @@ extern char** environ;
 namespace
 {
 using namespace std::chrono_literals;
+using QLM::Test::eventDeadline;
+using QLM::Test::waitUntil;
 
 /** A program of the test's, ended when the test ends. */
 class Child
@@ -75,8 +80,8 @@ public:
         {
             kill (pid, SIGTERM);
 
-            for (int i = 0; i < 50 && waitpid (pid, nullptr, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for (100ms);
+            // Until it has ended (and is reaped), or SIGKILL after five seconds.
+            waitUntil ([this] { return waitpid (pid, nullptr, WNOHANG) != 0; }, 5s);
 
             if (waitpid (pid, nullptr, WNOHANG) == 0)
             {
@@ -109,6 +114,17 @@ std::string contentsOf (const std::string& file)
     return text.str();
 }
 
+/** Waits until what a program wrote to `file` after its first `from` characters holds
+    every one of `lines`: its answer to what the test said when the file was that long. */
+bool waitForAnswer (const std::string& file, std::size_t from, const std::vector<std::string>& lines)
+{
+    return waitUntil ([&] {
+        const auto text = contentsOf (file);
+        const auto answer = text.size() > from ? text.substr (from) : std::string();
+        return std::all_of (lines.begin(), lines.end(), [&] (const std::string& line) { return answer.find (line) != std::string::npos; });
+    });
+}
+
 /** A JACK client of the test's: plays a 1 kHz tone at -12 dBFS on two outputs and
     measures the level arriving on two inputs. */
 class Probe
@@ -116,13 +132,14 @@ class Probe
 public:
     explicit Probe (const std::string& server)
     {
-        for (int attempt = 0; attempt < 50 && client == nullptr; ++attempt)
-        {
-            jack_status_t status;
-            client = jack_client_open ("plovex-probe", (jack_options_t) (JackNoStartServer | JackServerName), &status, server.c_str());
-            if (client == nullptr)
-                std::this_thread::sleep_for (100ms);
-        }
+        // Until the server takes a client: jackd has only just been started.
+        waitUntil (
+            [&] {
+                jack_status_t status;
+                client = jack_client_open ("plovex-probe", (jack_options_t) (JackNoStartServer | JackServerName), &status, server.c_str());
+                return client != nullptr;
+            },
+            eventDeadline, QLM::Test::pace (20ms));
 
         if (client == nullptr)
             return;
@@ -147,16 +164,48 @@ public:
         }
     }
 
-    bool connect (const std::string& from, const std::string& to) { return jack_connect (client, from.c_str(), to.c_str()) == 0; }
+    /** Whether a port of this full name is in the server's graph. */
+    bool has (const std::string& port) const { return jack_port_by_name (client, port.c_str()) != nullptr; }
 
-    /** The level arriving over the next while, in dBFS. */
+    /** Connects two ports; true also when they already are (the server tells its
+        clients of a connection a little after making it, and refuses to make it twice). */
+    bool connect (const std::string& from, const std::string& to)
+    {
+        auto* port = jack_port_by_name (client, from.c_str());
+
+        if (port != nullptr && jack_port_connected_to (port, to.c_str()) != 0)
+            return true;
+
+        const int result = jack_connect (client, from.c_str(), to.c_str());
+        return result == 0 || result == EEXIST;
+    }
+
+    /** The level arriving over the next `duration` of the server's time, in dBFS (from
+        the block after the request on, in whole blocks); the floor, -200, when that
+        time did not pass in the server before the deadline. */
     double measure (std::chrono::milliseconds duration)
     {
-        energy = 0.0;
-        samples = 0;
-        std::this_thread::sleep_for (duration);
-        const double mean = samples > 0 ? energy.load() / (double) samples.load() : 0.0;
+        // A request the process callback takes up at its next block and answers when
+        // it has heard enough: the frames wanted go first, released with the request.
+        wantedFrames.store ((long) ((double) rate * (double) duration.count() / 1000.0), std::memory_order_relaxed);
+        const long request = requests.fetch_add (1, std::memory_order_release) + 1;
+
+        const bool answered = waitUntil ([&] { return answers.load (std::memory_order_acquire) == request; }, duration + eventDeadline);
+        const double mean = answered ? answerMean : 0.0;
         return 10.0 * std::log10 (std::max (mean, 1.0e-20));
+    }
+
+    /** Waits until the level arriving has settled: above silence, and the same, within
+        0.2 dB, over two tenths of a second one after the other. */
+    bool settles()
+    {
+        double last = measure (100ms);
+        return waitUntil ([&] {
+            const double now = measure (100ms);
+            const bool steady = now > -150.0 && std::abs (now - last) < 0.2;
+            last = now;
+            return steady;
+        });
     }
 
     jack_client_t* client = nullptr;
@@ -179,8 +228,31 @@ private:
         }
 
         position += n;
-        energy = energy + sum;
-        samples = samples + 2 * (long) n;
+
+        // A new request starts a measurement afresh at this block.
+        if (const long request = requests.load (std::memory_order_acquire); request != takenRequest)
+        {
+            takenRequest = request;
+            framesToMeasure = wantedFrames.load (std::memory_order_relaxed);
+            energy = 0.0;
+            framesMeasured = 0;
+            measuring = true;
+        }
+
+        if (measuring)
+        {
+            energy += sum;
+            framesMeasured += (long) n;
+
+            if (framesMeasured >= framesToMeasure)
+            {
+                // The mean goes first, released with the answer.
+                answerMean = energy / (double) (2 * framesMeasured);
+                answers.store (takenRequest, std::memory_order_release);
+                measuring = false;
+            }
+        }
+
         return 0;
     }
 
@@ -188,8 +260,17 @@ private:
     jack_port_t* inputs[2] {};
     double rate = 48000.0;
     long position = 0;
-    std::atomic<double> energy { 0.0 };
-    std::atomic<long> samples { 0 };
+
+    // Between the test's thread and the process callback: requests for a measurement
+    // and their answers, numbered; the answer's mean is written before its number.
+    std::atomic<long> requests { 0 }, answers { 0 };
+    std::atomic<long> wantedFrames { 0 };
+    double answerMean = 0.0;
+
+    // The process callback's own.
+    long takenRequest = 0, framesToMeasure = 0, framesMeasured = 0;
+    double energy = 0.0;
+    bool measuring = false;
 };
 } // namespace
 
@@ -216,32 +297,42 @@ TEST (Jalv, ConsoleSetsAControlAndTheOutputShowsIt)
     Child jalv ({ "stdbuf", "-oL", "jalv", "-x", "-n", client, PLOVEX_LV2_URI }, work + "/jalv.log", true);
     ASSERT_GT (jalv.pid, 0) << "jalv starts";
 
-    bool connected = false;
-    for (int attempt = 0; attempt < 100 && ! connected; ++attempt)
-    {
-        std::this_thread::sleep_for (100ms);
-        connected = probe.connect ("plovex-probe:out_1", client + ":audio_in_1")
-                    && probe.connect ("plovex-probe:out_2", client + ":audio_in_2")
-                    && probe.connect (client + ":audio_out_1", "plovex-probe:in_1")
-                    && probe.connect (client + ":audio_out_2", "plovex-probe:in_2");
-    }
+    // Until jalv's ports are in the graph, and then wired (a connection made on an
+    // earlier look counts).
+    const bool connected = waitUntil (
+        [&] {
+            return probe.has (client + ":audio_in_1") && probe.has (client + ":audio_in_2")
+                   && probe.has (client + ":audio_out_1") && probe.has (client + ":audio_out_2")
+                   && probe.connect ("plovex-probe:out_1", client + ":audio_in_1")
+                   && probe.connect ("plovex-probe:out_2", client + ":audio_in_2")
+                   && probe.connect (client + ":audio_out_1", "plovex-probe:in_1")
+                   && probe.connect (client + ":audio_out_2", "plovex-probe:in_2");
+        },
+        eventDeadline, QLM::Test::pace (20ms));
     ASSERT_TRUE (connected) << contentsOf (work + "/jalv.log");
 
-    // The console lists every control at its default.
+    // The console lists every control at its default. jalv prints them as it starts,
+    // too: the test waits for its answer, the lines written after the question.
+    const std::vector<std::string> defaults { "input_gain = -24.029999", "ratio = 1.000000", "mix = 100.000000",
+                                              "attack = 4.000000", "sidechain_highpass = 7.500000", "power = 1.000000" };
+    const auto beforeListing = contentsOf (work + "/jalv.log").size();
     jalv.say ("controls");
-    std::this_thread::sleep_for (500ms);
+    EXPECT_TRUE (waitForAnswer (work + "/jalv.log", beforeListing, defaults)) << "the console answered `controls`";
     const auto listing = contentsOf (work + "/jalv.log");
-    for (const char* line : { "input_gain = -24.029999", "ratio = 1.000000", "mix = 100.000000", "attack = 4.000000",
-                              "sidechain_highpass = 7.500000", "power = 1.000000" })
+    for (const auto& line : defaults)
         EXPECT_NE (listing.find (line), std::string::npos) << line << " in\n" << listing;
 
-    std::this_thread::sleep_for (500ms);
+    // The tone through the plug-in at its defaults, once the level has settled.
+    EXPECT_TRUE (probe.settles()) << "the output's level settled at the defaults";
     const double before = probe.measure (1000ms);
 
     // The input 24 dB hotter into 4:1: louder by some decibels (4.7 on this tone),
-    // held well under the 24 by the compression.
+    // held well under the 24 by the compression. The console says the value once it
+    // has set it; the plug-in plays it from its next block.
+    const auto beforeSetting = contentsOf (work + "/jalv.log").size();
     jalv.say ("input_gain = 0");
-    std::this_thread::sleep_for (500ms);
+    EXPECT_TRUE (waitForAnswer (work + "/jalv.log", beforeSetting, { "input_gain = 0.000000" })) << "the console set input_gain";
+    EXPECT_TRUE (probe.settles()) << "the output's level settled at the new input gain";
     const double after = probe.measure (1000ms);
 
     EXPECT_TRUE (jalv.running()) << contentsOf (work + "/jalv.log");

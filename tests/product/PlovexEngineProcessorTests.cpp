@@ -275,21 +275,21 @@ TEST (PlovexEngineInProcessor, FirstBlockAfterARebuildPlaysTheUsersSettings)
     // A 1 kHz sine at -20 dBFS with "Input gain" 0.9 and "Output Gain" 0.3: a host
     // re-prepares for an offline render at another rate and block size, and the render
     // must start as an instance that has been running with these settings for seconds.
-    const auto settle = [] (Rig& rig) {
+    const auto useTheSettings = [] (Rig& rig) {
         rig.set ("Input gain", 0.9f);
         rig.set ("Output Gain", 0.3f);
     };
     const auto sine = [] (int, int n) { return 0.1 * std::sin (2.0 * 3.141592653589793 * 1000.0 * n / 96000.0); };
 
     Rig rerendered (2, 2, 0, 44100.0, 512);
-    settle (rerendered);
+    useTheSettings (rerendered);
     rerendered.play<double> (20, sine);
     rerendered.p->prepareToPlay (96000.0, 256);
     rerendered.numSamples = 256;
     const auto played = rerendered.play<double> (125, sine);
 
     Rig running (2, 2, 0, 96000.0, 256);
-    settle (running);
+    useTheSettings (running);
     running.play<double> (1125, [] (int, int) { return 0.0; }); // three seconds of silence
     const auto expected = running.play<double> (125, sine);
 

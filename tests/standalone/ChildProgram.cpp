@@ -1,5 +1,7 @@
 #include "ChildProgram.h"
 
+#include "support/WaitUntil.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -88,16 +90,7 @@ bool ChildProgram::isRunning()
 
 int ChildProgram::waitForExit (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (isRunning())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return -1;
-
-        juce::Thread::sleep (10);
-    }
-
+    waitUntil ([this] { return ! isRunning(); }, std::chrono::milliseconds (milliseconds));
     return ended ? status : -1;
 }
 

@@ -1,5 +1,7 @@
 #include "JackServer.h"
 
+#include "support/WaitUntil.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
@@ -71,17 +73,13 @@ bool JackServer::start()
                             juce::String (blockSize) },
         juce::StringArray { "JACK_NO_AUDIO_RESERVATION=1" }, outputFile);
 
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    // Until a client can join, or jackd has ended (its output says why). Each question
+    // opens a client: asked every 20 ms, not every millisecond, while the server starts.
+    bool answered = false;
+    waitUntil ([&] { return ! jackd->isRunning() || (answered = serverAnswers (name)); }, eventDeadline,
+               pace (std::chrono::milliseconds (20)));
 
-    while (juce::Time::getMillisecondCounter() < end && jackd->isRunning())
-    {
-        if (serverAnswers (name))
-            return running = true;
-
-        juce::Thread::sleep (20);
-    }
-
-    return running = false;
+    return running = answered;
 }
 
 void JackServer::stop()

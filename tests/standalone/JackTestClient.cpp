@@ -1,5 +1,8 @@
 #include "JackTestClient.h"
 
+#include "support/WaitUntil.h"
+
+#include <chrono>
 #include <cmath>
 
 namespace QLM::Test
@@ -77,48 +80,60 @@ void JackTestClient::process (jack_nframes_t frames)
         }
     }
 
-    const size_t length = recordLength.load();
-    size_t position = recorded.load();
+    // The length is read once, in the order of all the threads' sequentially consistent
+    // operations (see record()); the recorders' buffers are written only below it.
+    const size_t length = recordLength.load (std::memory_order_seq_cst);
+    const size_t position = recorded.load (std::memory_order_seq_cst);
 
-    if (position >= length)
-        return;
-
-    const size_t count = std::min ((size_t) frames, length - position);
-
-    for (auto& recorder : recorders)
+    if (position < length)
     {
-        const auto* in = static_cast<const float*> (jack_port_get_buffer (recorder->port, frames));
-        std::copy (in, in + count, recorder->samples.begin() + (std::ptrdiff_t) position);
+        const size_t count = std::min ((size_t) frames, length - position);
+
+        for (auto& recorder : recorders)
+        {
+            const auto* in = static_cast<const float*> (jack_port_get_buffer (recorder->port, frames));
+            std::copy (in, in + count, recorder->samples.begin() + (std::ptrdiff_t) position);
+        }
+
+        // Releases the samples to the thread that waits for the recording's end.
+        recorded.store (position + count, std::memory_order_seq_cst);
     }
 
-    recorded.store (position + count);
+    // Last of all: this callback is done with the recorders' buffers.
+    cycles.fetch_add (1, std::memory_order_seq_cst);
 }
 
 bool JackTestClient::record (double seconds)
 {
     const auto length = (size_t) (seconds * sampleRate);
 
-    // A cycle still writing the last recording finishes before the new one is laid out.
-    recordLength = 0;
-    juce::Thread::sleep (50);
-    recorded = 0;
+    // The new recording is laid out only once no callback can still be writing the last
+    // one. With the length at 0, only a callback that read the old length writes. The
+    // callbacks run one after another, and each counts itself as it ends: of those that
+    // read the old length, at most one had not yet counted itself when the count is
+    // read here, so once the count has moved on, all of them have ended (and the
+    // count's release and acquire make their writes happen before this thread's).
+    // Storing the length then reading the count, here, against reading the length then
+    // adding to the count, in process(): with release and acquire alone each side could
+    // miss the other's write, and a callback that read the old length could go
+    // uncounted. One total order over all four (sequential consistency) rules that out.
+    recordLength.store (0, std::memory_order_seq_cst);
+    const auto cyclesBefore = cycles.load (std::memory_order_seq_cst);
+
+    if (! waitUntil ([&] { return cycles.load (std::memory_order_seq_cst) > cyclesBefore; }))
+        return false; // no callback ran: no audio comes
+
+    recorded.store (0, std::memory_order_seq_cst);
 
     for (auto& recorder : recorders)
         recorder->samples.assign (length, 0.0f);
 
-    recordLength = length;
+    // Releases the new buffers and the cleared position to the callback that reads it.
+    recordLength.store (length, std::memory_order_seq_cst);
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (seconds * 1000.0) + 5000;
-
-    while (recorded.load() < length)
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (10);
-    }
-
-    return true;
+    // The recording's own length of the server's time, and the usual deadline besides.
+    const auto duration = std::chrono::milliseconds ((std::chrono::milliseconds::rep) (seconds * 1000.0));
+    return waitUntil ([&] { return recorded.load (std::memory_order_seq_cst) >= length; }, duration + eventDeadline);
 }
 
 double JackTestClient::rmsDecibels (int index) const
@@ -163,31 +178,12 @@ bool JackTestClient::connect (const juce::String& source, const juce::String& de
 
 bool JackTestClient::waitForConnection (const juce::String& a, const juce::String& b, int milliseconds) const
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! areConnected (a, b))
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (10);
-    }
-
-    return true;
+    return waitUntil ([&] { return areConnected (a, b); }, std::chrono::milliseconds (milliseconds));
 }
 
 bool JackTestClient::waitForPort (const juce::String& fullPortName, int milliseconds) const
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (jack_port_by_name (client, fullPortName.toRawUTF8()) == nullptr)
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (20);
-    }
-
-    return true;
+    return waitUntil ([&] { return jack_port_by_name (client, fullPortName.toRawUTF8()) != nullptr; },
+                      std::chrono::milliseconds (milliseconds));
 }
 } // namespace QLM::Test

@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -76,5 +77,8 @@ private:
     std::atomic<size_t> recordLength { 0 };
     std::atomic<size_t> recorded { 0 };
     std::atomic<int> stall { 0 };
+    // Process callbacks run to their end: record() lays the recorders' buffers out
+    // anew only once no callback can still be writing the old ones.
+    std::atomic<std::uint64_t> cycles { 0 };
 };
 } // namespace QLM::Test

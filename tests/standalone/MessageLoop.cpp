@@ -1,5 +1,7 @@
 #include "MessageLoop.h"
 
+#include "support/WaitUntil.h"
+
 #include <juce_events/juce_events.h>
 
 namespace juce
@@ -11,22 +13,10 @@ namespace QLM::Test
 {
 bool runMessagesUntil (const std::function<bool()>& condition, int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-
+    // Between checks, one message dispatched, or a millisecond when none is waiting.
+    return waitUntil (condition, std::chrono::milliseconds (milliseconds), [] {
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-void runMessages (int milliseconds)
-{
-    runMessagesUntil ([] { return false; }, milliseconds);
+    });
 }
 } // namespace QLM::Test

@@ -8,7 +8,4 @@ namespace QLM::Test
     the time is up; returns the condition. The shared code is built without modal
     loops, so the framework's runDispatchLoopUntil is not there. */
 bool runMessagesUntil (const std::function<bool()>& condition, int milliseconds);
-
-/** Runs the message loop for the given time. */
-void runMessages (int milliseconds);
 } // namespace QLM::Test

@@ -10,7 +10,9 @@
 #include "JackServer.h"
 #include "JackTestClient.h"
 #include "hosting/Screen.h"
+#include "support/WaitUntil.h"
 
+#include "product/PlovexLayout.h"
 #include "product/PlovexParameters.h"
 #include "product/PlovexProcessor.h"
 #include "support/BusLayouts.h"
@@ -22,11 +24,13 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -34,6 +38,8 @@ namespace
 using QLM::Test::ChildProgram;
 using QLM::Test::JackServer;
 using QLM::Test::JackTestClient;
+using QLM::Test::waitUntil;
+using namespace std::chrono_literals;
 
 constexpr float signalAmplitude = 0.25f; // -12 dBFS
 constexpr float signalFrequency = 1000.0f;
@@ -110,6 +116,7 @@ protected:
 
     juce::File settingsFile() const { return home.getFile().getChildFile (".config/Plovex.settings"); }
     juce::File outputFile() const { return home.getFile().getChildFile ("output.txt"); }
+    juce::File dataHome() const { return home.getFile().getChildFile (".local/share"); }
 
     std::unique_ptr<juce::PropertiesFile> settings() const
     {
@@ -121,7 +128,8 @@ protected:
     {
         program = std::make_unique<ChildProgram> (
             juce::StringArray { PLOVEX_STANDALONE_BINARY },
-            juce::StringArray { "HOME=" + home.getFile().getFullPathName(), "JACK_DEFAULT_SERVER=" + serverName,
+            juce::StringArray { "HOME=" + home.getFile().getFullPathName(),
+                                "XDG_DATA_HOME=" + dataHome().getFullPathName(), "JACK_DEFAULT_SERVER=" + serverName,
                                 "JACK_NO_AUDIO_RESERVATION=1" },
             outputFile());
     }
@@ -174,7 +182,9 @@ TEST_F (StandaloneProgram, OnAJackServerItsPortsAreTheBusesAndTheSidechainKeysTh
     ASSERT_TRUE (test.connect ("Plovex:Output R", test.fullName ("return R")));
 
     const auto measure = [&test] {
-        juce::Thread::sleep (2000); // the compressor settles
+        // The compressor settles over two seconds of the signal, as in
+        // referenceOutputDecibels: two seconds of the server's time, recorded and let go.
+        EXPECT_TRUE (test.record (2.0));
         EXPECT_TRUE (test.record (1.0));
         return std::make_pair (test.rmsDecibels (0), test.rmsDecibels (1));
     };
@@ -243,20 +253,17 @@ public:
 
     bool hasDisplay() const { return display != nullptr; }
 
-    /** Waits for a viewable window of `pid` with this title; 0 if none came. */
-    Window waitFor (pid_t pid, const juce::String& title, int milliseconds)
+    /** Waits for a viewable window of `pid` with this title; 0 if none came in time.
+        Between looks runs `betweenLooks` (a hand on the mouse, say); without it, lets
+        20 ms pass: each look walks the display's whole tree of windows, asking the
+        server about each, and the program starting beside the test needs the server too. */
+    Window waitFor (pid_t pid, const juce::String& title, std::chrono::milliseconds deadline,
+                    const std::function<void()>& betweenLooks = {})
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (const auto window = find (DefaultRootWindow (display), pid, title))
-                return window;
-
-            juce::Thread::sleep (100);
-        }
-
-        return 0;
+        Window found = 0;
+        waitUntil ([&] { return (found = find (DefaultRootWindow (display), pid, title)) != 0; }, deadline,
+                   betweenLooks ? betweenLooks : QLM::Test::pace (20ms));
+        return found;
     }
 
     /** The window's place on the screen. */
@@ -284,26 +291,25 @@ public:
         XFlush (display);
     }
 
-    /** Moves the pointer across the window, as the hand that clicked its close button does. */
-    void movePointerOver (Window window)
+    /** One small movement of a hand resting on the mouse about a point of the screen
+        after a click, at a hand's pace: news from the display for the program under it. */
+    void nudgePointer (int x, int y)
     {
-        for (int step = 0; step < 5; ++step)
-        {
-            XWarpPointer (display, None, window, 0, 0, 0, 0, 100 + 10 * step, 100);
-            XFlush (display);
-            juce::Thread::sleep (50);
-        }
+        XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, x + (nudges++ % 2) * 3, y);
+        XFlush (display);
+        std::this_thread::sleep_for (50ms);
     }
 
-    /** Moves the pointer a few pixels about a point of the screen, as a hand resting
-        after a click does. */
-    void movePointerAbout (int x, int y)
+    /** Moves the pointer from one point of the screen to another in `steps` steps, as a
+        hand does, taking `perStep` over each. */
+    void movePointer (int fromX, int fromY, int toX, int toY, int steps, std::chrono::milliseconds perStep)
     {
-        for (int step = 0; step < 5; ++step)
+        for (int step = 1; step <= steps; ++step)
         {
-            XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, x + step % 2 * 3, y);
+            XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, fromX + (toX - fromX) * step / steps,
+                          fromY + (toY - fromY) * step / steps);
             XFlush (display);
-            juce::Thread::sleep (50);
+            std::this_thread::sleep_for (perStep);
         }
     }
 
@@ -365,7 +371,38 @@ private:
     }
 
     Display* display = nullptr;
+    int nudges = 0;
 };
+
+/** The whole screen as it is now. */
+QLM::Test::Screen::Pixels wholeScreen()
+{
+    return QLM::Test::Screen::capture ({ 0, 0, 1 << 15, 1 << 15 });
+}
+
+/** Whether `now`, a capture of part of the screen, differs in more than a quarter of
+    its pixels from the same part of `before`, a capture of the whole screen: a window
+    there has drawn itself over what the screen showed. (The framework's windows have
+    no background of their own: until they draw, the screen shows what it showed.) */
+bool drawnOver (const QLM::Test::Screen::Pixels& before, const QLM::Test::Screen::Pixels& now)
+{
+    const auto& part = now.area;
+    const auto& whole = before.area;
+
+    if (now.argb.empty() || part.x < whole.x || part.y < whole.y || part.x + part.width > whole.x + whole.width
+        || part.y + part.height > whole.y + whole.height)
+        return false;
+
+    QLM::Test::Screen::Pixels earlier;
+    earlier.area = part;
+    earlier.argb.reserve (now.argb.size());
+
+    for (int y = part.y; y < part.y + part.height; ++y)
+        for (int x = part.x; x < part.x + part.width; ++x)
+            earlier.argb.push_back (before.argb[(size_t) ((y - whole.y) * whole.width + (x - whole.x))]);
+
+    return QLM::Test::Screen::differingShare (earlier, now) > 0.25;
+}
 
 TEST_F (StandaloneProgram, WithoutAnyJackServerItStartsShowsItsWindowAndEndsCleanlyOnSigterm)
 {
@@ -373,7 +410,7 @@ TEST_F (StandaloneProgram, WithoutAnyJackServerItStartsShowsItsWindowAndEndsClea
     ASSERT_TRUE (windows.hasDisplay()) << "no display: run under xvfb-run";
 
     start (JackServer::unusedName());
-    ASSERT_NE (windows.waitFor (program->getPid(), "Plovex", 60000), 0u) << "no window";
+    ASSERT_NE (windows.waitFor (program->getPid(), "Plovex", 60s), 0u) << "no window";
     EXPECT_TRUE (program->isRunning());
 
     EXPECT_TRUE (endsCleanlyOn (SIGTERM));
@@ -386,20 +423,19 @@ TEST_F (StandaloneProgram, ClosingItsWindowEndsItCleanly)
     ASSERT_TRUE (windows.hasDisplay()) << "no display: run under xvfb-run";
 
     start (JackServer::unusedName());
-    const auto window = windows.waitFor (program->getPid(), "Plovex", 60000);
+    const auto window = windows.waitFor (program->getPid(), "Plovex", 60s);
     ASSERT_NE (window, 0u) << "no window";
+    const auto area = windows.areaOf (window);
 
     windows.askToClose (window);
-    int status = program->waitForExit (3000);
 
     // The framework reads the display's events when its connection has news; a message
     // it took in passing (while waiting on its own drawing) waits for the next news. On
-    // a desktop the window manager and the pointer make news all the time.
-    if (status == -1)
-    {
-        windows.movePointerOver (window);
-        status = program->waitForExit (12000);
-    }
+    // a desktop the window manager and the pointer make news all the time; here, while
+    // the program runs on, the hand that clicked the close button rests on the mouse
+    // over the window.
+    waitUntil ([&] { return ! program->isRunning(); }, 15s, [&] { windows.nudgePointer (area.x + 100, area.y + 100); });
+    const int status = program->waitForExit (0);
 
     EXPECT_TRUE (status != -1 && WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status;
     EXPECT_TRUE (settings()->getValue ("filterState").isNotEmpty()) << "the state was not saved";
@@ -439,56 +475,123 @@ TEST_F (StandaloneProgram, OptionsOpensTheAudioSettingsShownOnJack)
     JackServer server (std::getenv ("PLOVEX_SCREENSHOT_DIR") != nullptr ? "default" : "");
     ASSERT_TRUE (server.isRunning()) << server.getOutput();
 
-    start (server.getName());
-    const auto window = windows.waitFor (program->getPid(), "Plovex", 60000);
-    ASSERT_NE (window, 0u) << "no window";
-    juce::Thread::sleep (1000);
+    // What the screen shows before the program's window, for telling when it has drawn.
+    const auto screenBeforeStart = wholeScreen();
 
-    // "Options" sits at the left of the title bar; its menu's first item opens the settings.
+    start (server.getName());
+    const auto window = windows.waitFor (program->getPid(), "Plovex", 60s);
+    ASSERT_NE (window, 0u) << "no window";
+
+    // "Options" sits at the left of the title bar; its menu's first item opens the
+    // settings. A user clicks it once it is drawn.
     const auto area = windows.areaOf (window);
+    const QLM::Test::Screen::Area titleBar { area.x, area.y, area.width, 24 };
+    ASSERT_TRUE (waitUntil ([&] { return drawnOver (screenBeforeStart, QLM::Test::Screen::capture (titleBar)); },
+                            QLM::Test::eventDeadline, QLM::Test::pace (20ms)))
+        << "the window never drew its title bar";
+
+    const auto screenBeforeSettings = wholeScreen();
     const int optionsX = area.x + 38, optionsY = area.y + 12;
     QLM::Test::Screen::click (optionsX, optionsY, 1);
 
+    // A click the framework took in passing waits for the display's next news (see the
+    // closing test); while the menu has not come, a small movement of the hand gives it.
     std::vector<QLM::Test::Screen::Area> menus;
-
-    for (int tries = 0; tries < 100 && menus.empty(); ++tries)
-    {
-        // A click the framework took in passing waits for the display's next news (see
-        // the closing test); a small movement of the hand gives it.
-        if (tries == 50)
-            windows.movePointerAbout (optionsX, optionsY);
-
-        juce::Thread::sleep (100);
-        menus = QLM::Test::Screen::floatingWindows();
-    }
-
-    ASSERT_FALSE (menus.empty()) << "the Options menu did not open";
+    ASSERT_TRUE (waitUntil ([&] { return ! (menus = QLM::Test::Screen::floatingWindows()).empty(); }, QLM::Test::eventDeadline,
+                            [&] { windows.nudgePointer (optionsX, optionsY); }))
+        << "the Options menu did not open";
 
     // The menu is the largest of the floating windows (the others are its shadow's).
     const auto menu = *std::max_element (menus.begin(), menus.end(), [] (const auto& a, const auto& b) {
         return a.width * a.height < b.width * b.height;
     });
-    juce::Thread::sleep (500);
-    const int itemX = menu.x + 40, itemY = menu.y + 14;
-    QLM::Test::Screen::click (itemX, itemY, 1);
 
-    auto dialog = windows.waitFor (program->getPid(), "Audio/MIDI Settings", 5000);
+    // The hand goes down to the item at a hand's pace: the framework's menu takes no
+    // button's release in its first quarter of a second (the release of the click that
+    // opened it), and nothing on the screen tells when that has passed.
+    const int itemX = menu.x + 40, itemY = menu.y + 14;
+    windows.movePointer (optionsX, optionsY, itemX, itemY, 8, 50ms);
+    QLM::Test::Screen::click (itemX, itemY, 1);
 
     // As for "Options": here the menu's own timer, asking where the pointer is, can take
     // the click in passing.
-    if (dialog == 0)
-    {
-        windows.movePointerAbout (itemX, itemY);
-        dialog = windows.waitFor (program->getPid(), "Audio/MIDI Settings", 10000);
-    }
-
+    const auto dialog = windows.waitFor (program->getPid(), "Audio/MIDI Settings", 15s,
+                                         [&] { windows.nudgePointer (itemX, itemY); });
     ASSERT_NE (dialog, 0u) << "no settings window";
-    juce::Thread::sleep (1000);
+
+    // The picture is taken once the window has drawn itself whole: drawn over what was
+    // there before, and the same in two looks one after the other.
+    QLM::Test::Screen::Pixels last;
+    EXPECT_TRUE (waitUntil (
+        [&] {
+            auto now = QLM::Test::Screen::capture (windows.areaOf (dialog));
+            const bool whole = drawnOver (screenBeforeSettings, now) && QLM::Test::Screen::differingShare (last, now) == 0.0;
+            last = std::move (now);
+            return whole;
+        },
+        QLM::Test::eventDeadline, QLM::Test::pace (100ms)))
+        << "the settings window never drew itself whole";
 
     const auto shot = QLM::Test::Screen::capture (windows.areaOf (dialog));
     ASSERT_GT (shot.area.width, 0);
     saveScreenshot (shot, "plovex-standalone-jack.png");
 
+    EXPECT_TRUE (endsCleanlyOn (SIGTERM));
+}
+// A preset is named as the user names it in the program's window: "Save As..." chosen
+// from the preset menu with the mouse, the name typed on the keyboard.
+TEST_F (StandaloneProgram, APresetIsNamedByTypingItsName)
+{
+    ProgramWindows windows;
+    ASSERT_TRUE (windows.hasDisplay()) << "no display: run under xvfb-run";
+
+    const auto screenBeforeStart = wholeScreen();
+    start (JackServer::unusedName());
+    const auto window = windows.waitFor (program->getPid(), "Plovex", 60s);
+    ASSERT_NE (window, 0u) << "no window";
+
+    // The plug-in's window fills the program's window below its title and message
+    // bars, inside a border of a pixel or two.
+    const auto area = windows.areaOf (window);
+    const int border = (area.width - QLM::Plovex::Layout::designWidth) / 2;
+    const int editorX = area.x + border;
+    const int editorY = area.y + area.height - border - QLM::Plovex::Layout::designHeight - QLM::Plovex::Layout::bottomBarHeight;
+    const auto& field = QLM::Plovex::Layout::presetFieldBounds;
+    const int fieldX = editorX + field.getCentreX(), fieldY = editorY + field.getCentreY();
+    ASSERT_TRUE (waitUntil ([&] { return drawnOver (screenBeforeStart, QLM::Test::Screen::capture ({ editorX + field.getX(), editorY + field.getY(), field.getWidth(), field.getHeight() })); },
+                            QLM::Test::eventDeadline, QLM::Test::pace (20ms)))
+        << "the window never drew its preset field";
+
+    QLM::Test::Screen::click (fieldX, fieldY, 1);
+    std::vector<QLM::Test::Screen::Area> menus;
+    ASSERT_TRUE (waitUntil ([&] { return ! (menus = QLM::Test::Screen::floatingWindows()).empty(); }, QLM::Test::eventDeadline,
+                            [&] { windows.nudgePointer (fieldX, fieldY); }))
+        << "the preset menu did not open";
+    const auto menu = *std::max_element (menus.begin(), menus.end(), [] (const auto& a, const auto& b) {
+        return a.width * a.height < b.width * b.height;
+    });
+
+    // "Save As..." is the third item from the menu's foot (the framework's items are 22
+    // pixels high at 100 %, inside a 2-pixel border); the hand goes there at its pace,
+    // as for the Options menu.
+    const int itemX = menu.x + menu.width / 2, itemY = menu.y + menu.height - 2 - 2 * 22 - 11;
+    windows.movePointer (fieldX, fieldY, itemX, itemY, 8, 50ms);
+    QLM::Test::Screen::click (itemX, itemY, 1);
+    ASSERT_TRUE (waitUntil ([&] { return QLM::Test::Screen::floatingWindows().empty(); }, QLM::Test::eventDeadline,
+                            [&] { windows.nudgePointer (itemX, itemY); }))
+        << "the menu did not close on Save As...";
+
+    QLM::Test::Screen::typeText ("My Vox");
+    QLM::Test::Screen::type ({ "Return" });
+
+    const auto saved = dataHome().getChildFile ("Quillmere/Plovex/Presets");
+    EXPECT_TRUE (waitUntil ([&] { return saved.getNumberOfChildFiles (juce::File::findFiles) == 1; }, QLM::Test::eventDeadline,
+                            [&] { windows.nudgePointer (itemX, itemY); }))
+        << "no preset was saved";
+
+    const auto files = saved.findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_TRUE (files[0].getFileName().startsWith ("My Vox")) << files[0].getFileName();
     EXPECT_TRUE (endsCleanlyOn (SIGTERM));
 }
 } // namespace
