@@ -5,6 +5,9 @@
 # in the embedded Source Sans Pro from the font cache (scripts/fetch-fonts.sh).
 #
 #   scripts/build-manual.sh            rebuild docs/Plovex.pdf
+#   scripts/build-manual.sh --screenshots
+#                                      take the window's screenshots anew first
+#                                      (tools/screenshots/take.sh), then rebuild
 #   scripts/build-manual.sh --check    rebuild into a temporary folder and exit 1 when
 #                                      the committed docs/Plovex.pdf differs from it
 #
@@ -26,9 +29,10 @@ mode=build
 case "${1:-}" in
     '') ;;
     --check) mode=check ;;
-    *) echo "usage: $0 [--check]" >&2; exit 2 ;;
+    --screenshots) mode=screenshots ;;
+    *) echo "usage: $0 [--check | --screenshots]" >&2; exit 2 ;;
 esac
-(( $# <= 1 )) || { echo "usage: $0 [--check]" >&2; exit 2; }
+(( $# <= 1 )) || { echo "usage: $0 [--check | --screenshots]" >&2; exit 2; }
 
 # Without the tools a check cannot say anything: it reports itself skipped (77, as
 # CTest is told) rather than failing. scripts/setup.sh installs them.
@@ -41,6 +45,11 @@ for tool in pandoc weasyprint; do
 done
 
 bash "$repo_root/scripts/fetch-fonts.sh" "$font_dir" >/dev/null
+
+if [[ $mode == screenshots ]]; then
+    bash "$repo_root/tools/screenshots/take.sh" "$docs/images"
+    mode=build
+fi
 
 version="$(sed -n 's/^project(Plovex VERSION \([0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt")"
 [[ -n "$version" ]] || { echo "build-manual: no version in CMakeLists.txt" >&2; exit 1; }

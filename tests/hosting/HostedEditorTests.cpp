@@ -1,13 +1,16 @@
 // The plug-in window inside a host: the built VST3 and LV2 open their editors
 // through the framework's plug-in hosting, on the virtual display, as a DAW does.
 // Their size at 100 % and at the "xl" setting, controls that follow the host's
-// parameter changes, many openings and closings while audio runs, and the
-// screenshots in docs/images taken from the screen itself.
+// parameter changes, many openings and closings while audio runs, and the views the
+// manual shows, walked as the screenshot tool walks them.
 
+#include "AudioThread.h"
 #include "HostFrame.h"
 #include "HostedPlugin.h"
+#include "ManualViews.h"
 #include "product/PlovexLayout.h"
 #include "Screen.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,12 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <unistd.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 using namespace QLM::Test;
 
@@ -44,133 +53,122 @@ void chooseSize (const char* size)
     }
 }
 
-juce::Image toImage (const Screen::Pixels& pixels)
+/** Handles every message and display event that has come, and returns when none is left. */
+void handlePendingMessages()
 {
-    juce::Image image (juce::Image::RGB, juce::jmax (1, pixels.area.width), juce::jmax (1, pixels.area.height), false);
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-
-    for (int y = 0; y < pixels.area.height; ++y)
-        for (int x = 0; x < pixels.area.width; ++x)
-            data.setPixelColour (x, y, juce::Colour (pixels.argb[(size_t) (y * pixels.area.width + x)]));
-
-    return image;
-}
-
-/** Saves a screenshot beside the test, and into the documentation's pictures when
-    PLOVEX_SCREENSHOT_DIR names their folder. */
-void save (const juce::Image& image, const char* name)
-{
-    juce::Array<juce::File> folders { juce::File (PLOVEX_SCREENSHOT_BUILD_DIR) };
-    if (auto* docs = std::getenv ("PLOVEX_SCREENSHOT_DIR"))
-        folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (docs));
-
-    for (auto f : folders)
+    while (juce::dispatchNextMessageOnSystemQueue (true))
     {
-        f.createDirectory();
-        const auto file = f.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (image, stream);
     }
 }
 
-/** Share of pixels that differ noticeably between two captures of one area. */
-
-
-/** Plays a loud tone through the plug-in on a thread of its own, as a host's audio thread. */
-class AudioThread
+long residentKilobytes()
 {
-public:
-    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p)
+    long pages = 0, resident = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
     {
-        thread = std::thread ([this] { run(); });
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
     }
+    return resident * (sysconf (_SC_PAGESIZE) / 1024);
+}
 
-    ~AudioThread()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    std::atomic<int> blocks { 0 };
-
-private:
-    void run()
-    {
-        const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
-        juce::AudioBuffer<float> buffer (channels, hostBlockSize);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-
-        while (! stop)
-        {
-            buffer.clear();
-            for (int s = 0; s < hostBlockSize; ++s)
-            {
-                const auto x = (float) (0.7 * std::sin (phase));
-                phase += juce::MathConstants<double>::twoPi * 220.0 / hostSampleRate;
-                for (int c = 0; c < juce::jmin (2, channels); ++c)
-                    buffer.setSample (c, s, x);
-            }
-
-            plugin.processBlock (buffer, midi);
-            ++blocks;
-
-            // About as fast as real time, so that the needle moves as it would.
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    }
-
-    juce::AudioPluginInstance& plugin;
-    std::atomic<bool> stop { false };
-    std::thread thread;
-};
-
-struct HostedEditor : testing::TestWithParam<Format>
+struct HostedEditor : testing::TestWithParam<Format>, ViewsHost
 {
     void SetUp() override
     {
         ASSERT_TRUE (displayReady && isolateHome());
         chooseSize (nullptr);
-        plugin = load (GetParam());
-        ASSERT_NE (plugin, nullptr) << "the built plug-in did not load";
+        instance = load (GetParam());
+        ASSERT_NE (instance, nullptr) << "the built plug-in did not load";
     }
 
     void TearDown() override
     {
         close();
-        plugin.reset();
+        instance.reset();
         chooseSize (nullptr);
     }
 
     juce::AudioProcessorEditor& open()
     {
         close();
-        editor.reset (plugin->createEditorIfNeeded());
+        editor.reset (instance->createEditorIfNeeded());
         EXPECT_NE (editor, nullptr);
         frame = std::make_unique<HostFrame> (*editor);
-        settle();
+
+        // It has drawn itself: not one colour, and the same in two looks in a row.
+        Screen::Pixels last;
+        EXPECT_TRUE (settleUntil ([&] {
+            auto now = captureDesign (editor->getLocalBounds());
+            const bool drawn = ! Screen::isOneColour (now) && differingShare (last, now) == 0.0;
+            last = std::move (now);
+            return drawn;
+        })) << "the window never drew itself";
         return *editor;
     }
 
-    void close()
+    void close() override
     {
+        if (frame == nullptr)
+            return;
+
+        // The framework's embedding answers some of what the display tells it of the
+        // plug-in's window later, on the message loop, and only while the window is
+        // there: everything that has come is handled before it goes.
+        handlePendingMessages();
+        const auto window = frame->getPeer() != nullptr ? (unsigned long) (juce::pointer_sized_uint) frame->getPeer()->getNativeHandle() : 0ul;
         frame.reset();
         editor.reset();
-        settle (50);
+        EXPECT_TRUE (settleUntil ([&] { return window == 0 || ! Screen::exists (window); })) << "the window stayed";
+        handlePendingMessages();
     }
 
-    /** Runs the host's message loop, which also serves the plug-in's window. */
-    static void settle (int milliseconds = 400) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+    /** One turn of the host: a block of audio while the plug-in plays (an LV2 plug-in
+        exchanges values with its window through them), and the message loop, which
+        also serves the plug-in's window. */
+    void turn()
+    {
+        if (playing)
+        {
+            juce::AudioBuffer<float> buffer (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()),
+                                             hostBlockSize);
+            juce::MidiBuffer midi;
+            instance->processBlock (buffer, midi);
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    bool settleUntil (const std::function<bool()>& condition) override
+    {
+        return waitUntil (condition, eventDeadline, [this] { turn(); });
+    }
+
+    void play()
+    {
+        instance->prepareToPlay (hostSampleRate, hostBlockSize);
+        playing = true;
+    }
+
+    // The walk through the manual's views.
+    juce::AudioPluginInstance& plugin() override { return *instance; }
+    void open (const char* size) override
+    {
+        close();
+        chooseSize (size);
+        open();
+    }
 
     Screen::Pixels captureDesign (juce::Rectangle<int> area) const
     {
         return Screen::capture ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostFrame> frame;
+    bool playing = false;
 };
 } // namespace
 
@@ -198,63 +196,37 @@ TEST_P (HostedEditor, TheBottomBarOffersAAndBOnceThePluginKeepsThem)
     namespace Layout = QLM::Plovex::Layout;
     open();
 
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), hostBlockSize);
-    juce::MidiBuffer midi;
-    bool running = false;
-
-    const auto drawn = [&] (juce::Rectangle<int> area, int attempts) {
-        for (int attempt = 0; attempt < attempts; ++attempt)
-        {
-            if (running)
-            {
-                buffer.clear();
-                plugin->processBlock (buffer, midi);
-            }
-
-            settle (100);
-            if (! Screen::isOneColour (captureDesign (area)))
-                return true;
-        }
-        return false;
-    };
-
-    ASSERT_TRUE (drawn (Layout::presetFieldBounds, 60)) << "the preset's name";
+    const auto drawn = [&] (juce::Rectangle<int> area) { return ! Screen::isOneColour (captureDesign (area)); };
+    ASSERT_TRUE (settleUntil ([&] { return drawn (Layout::presetFieldBounds); })) << "the preset's name";
 
     if (GetParam() == Format::lv2)
-        EXPECT_FALSE (drawn (Layout::compareSwitchBounds, 10)) << "the A|B switch, before the plug-in has run";
+    {
+        // Nothing can show that the switch will never come while the plug-in has not
+        // run: the window is watched for as many turns of the host as it takes the
+        // running plug-in to answer on a quiet machine, several times over.
+        for (int turns = 0; turns < 25; ++turns)
+        {
+            turn();
+            ASSERT_FALSE (drawn (Layout::compareSwitchBounds)) << "the A|B switch, before the plug-in has run";
+        }
+    }
 
-    plugin->prepareToPlay (hostSampleRate, hostBlockSize);
-    running = true;
-    EXPECT_TRUE (drawn (Layout::compareSwitchBounds, 60)) << "the A|B switch";
+    play();
+    EXPECT_TRUE (settleUntil ([&] { return drawn (Layout::compareSwitchBounds); })) << "the A|B switch";
     EXPECT_FALSE (Screen::isOneColour (captureDesign (Layout::copyButtonBounds))) << "COPY";
 }
 
 TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)
 {
-    plugin->prepareToPlay (hostSampleRate, hostBlockSize);
+    play();
     open();
-    settle (600);
 
     // An LV2 host hands control values over with the blocks of audio; the window
     // shows a change at its next repaint.
     const auto change = [this] (juce::AudioProcessorParameter& parameter, float value,
                                 juce::Rectangle<int> area, std::function<bool (const Screen::Pixels&)> shown) {
         parameter.setValueNotifyingHost (value);
-        juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()),
-                                         hostBlockSize);
-        juce::MidiBuffer midi;
-
-        for (int attempt = 0; attempt < 120; ++attempt) // up to 6 s on a loaded machine
-        {
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-            settle (50);
-
-            if (shown (captureDesign (area)))
-                return true;
-        }
-
-        return false;
+        return settleUntil ([&] { return shown (captureDesign (area)); });
     };
 
     namespace Layout = QLM::Plovex::Layout;
@@ -267,19 +239,20 @@ TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)
 
     for (const auto& c : cases)
     {
-        auto* parameter = findParameter (*plugin, c.parameter);
+        auto* parameter = findParameter (*instance, c.parameter);
         ASSERT_NE (parameter, nullptr) << c.parameter;
 
         // The picture to come back to, once the control has settled on it (a window
         // that is still drawing itself on a loaded machine is not yet the picture,
         // and one that has not drawn at all is one colour).
+        // It holds still through several turns of the host in a row.
         auto last = captureDesign (c.area);
+        int stillTurns = 0;
         ASSERT_TRUE (change (*parameter, c.from, c.area, [&] (const Screen::Pixels& now) {
-            const bool settled = differingShare (last, now) == 0.0 && ! isOneColour (now);
+            stillTurns = differingShare (last, now) == 0.0 && ! isOneColour (now) ? stillTurns + 1 : 0;
             last = now;
-            return settled;
+            return stillTurns >= 5;
         })) << c.parameter << "'s control was never drawn";
-        settle (300);
         const auto before = captureDesign (c.area);
 
         // A knob's pointer is a small part of its picture.
@@ -291,56 +264,24 @@ TEST_P (HostedEditor, ControlsFollowTheHostsParameterChanges)
     }
 
     close();
-    plugin->releaseResources();
+    instance->releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::Values (Format::vst3, Format::lv2), formatName);
-
-//==============================================================================
-struct HostedVst3Editor : HostedEditor
+TEST_P (HostedEditor, OpensAndClosesManyTimesWhileAudioRuns)
 {
-    void SetUp() override
-    {
-        ASSERT_TRUE (displayReady && isolateHome());
-        chooseSize (nullptr);
-        plugin = load (Format::vst3);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (hostSampleRate, hostBlockSize);
-    }
-
-    void TearDown() override
-    {
-        close();
-        plugin->releaseResources();
-        HostedEditor::TearDown();
-    }
-
-    static long residentKilobytes()
-    {
-        long pages = 0, resident = 0;
-        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose (statm);
-        }
-        return resident * (sysconf (_SC_PAGESIZE) / 1024);
-    }
-};
-
-TEST_F (HostedVst3Editor, OpensAndClosesManyTimesWhileAudioRuns)
-{
+    instance->prepareToPlay (hostSampleRate, hostBlockSize);
     long settled = 0;
     int blocksWhileOpen = 0;
 
     {
-        AudioThread audio (*plugin);
+        AudioThread audio (*instance, hostBlockSize, hostSampleRate);
 
         for (int round = 0; round < 40; ++round)
         {
             const int before = audio.blocks.load();
             open();
-            settle (60);
+            // Open while the audio thread plays on.
+            EXPECT_TRUE (settleUntil ([&] { return audio.blocks.load() > before + 1; })) << "audio stopped while the window was open";
             blocksWhileOpen += audio.blocks.load() - before;
             close();
 
@@ -357,104 +298,50 @@ TEST_F (HostedVst3Editor, OpensAndClosesManyTimesWhileAudioRuns)
     // openings must not grow the process by anything like one window's pictures.
     const long grown = residentKilobytes() - settled;
     EXPECT_LT (grown, 40 * 1024) << grown << " kB more after 30 more openings";
+    instance->releaseResources();
 }
 
-TEST_F (HostedVst3Editor, Screenshots)
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::Values (Format::vst3, Format::lv2), formatName);
+
+//==============================================================================
+struct HostedVst3Editor : HostedEditor
 {
-    const juce::Rectangle<int> window (0, 0, 1280, 269), needle = QLM::Plovex::Layout::Needle::bounds;
-
-    // At rest: "GR" and no audio leave the needle at its 0.7 mark.
-    open();
-    settle (800);
-    const auto atRest = captureDesign (needle);
-
-    // Playing: the input raised, the compressor at work, the needle off its rest.
-    findParameter (*plugin, "Input gain")->setValueNotifyingHost (0.62f);
-    findParameter (*plugin, "Attack")->setValueNotifyingHost (0.3f);
+    void SetUp() override
     {
-        AudioThread audio (*plugin);
-        settle (1500);
-        const auto playing = captureDesign (window);
-        EXPECT_GT (differingShare (atRest, captureDesign (needle)), 0.01) << "the needle left its rest";
-        save (toImage (playing), "plovex-window.png");
+        ASSERT_TRUE (displayReady && isolateHome());
+        chooseSize (nullptr);
+        instance = load (Format::vst3);
+        ASSERT_NE (instance, nullptr);
+        // Prepared, but the host's turns play no audio: the VST3's window needs none,
+        // and the views' walk plays on an audio thread of its own.
+        instance->prepareToPlay (hostSampleRate, hostBlockSize);
     }
 
-    // The about panel, from a click on the maker's logo.
-    Screen::click (1200, 36, 1);
-    settle (400);
-    const auto about = captureDesign (window);
-    save (toImage (about), "plovex-about.png");
-    Screen::click (640, 120, 1);
-    settle (400);
-    EXPECT_GT (differingShare (about, captureDesign (window)), 0.2) << "the about panel was shown, and a click hid it";
-
-    // The settings menu, from a right click on the faceplate: a window of its own
-    // over the plug-in's (and the first submenu, which opens under the pointer),
-    // put together as the screen shows them.
-    Screen::click (560, 200, 3);
-    settle (500);
-    const auto menus = Screen::floatingWindows();
-    ASSERT_FALSE (menus.empty()) << "the menu opened";
-    EXPECT_TRUE (std::any_of (menus.begin(), menus.end(), [] (const Screen::Area& m) {
-        return std::abs (m.x - 560) <= 2 && std::abs (m.y - 200) <= 2;
-    })) << "at the pointer";
-
-    auto area = window;
-    for (const auto& m : menus)
-        area = area.getUnion ({ m.x, m.y, m.width, m.height });
-
-    juce::Image composite (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    void TearDown() override
     {
-        juce::Graphics g (composite);
-        g.fillAll (juce::Colour (0xff1b1c1e));
-        g.drawImageAt (toImage (captureDesign (window)), 0, 0);
-        for (const auto& m : menus)
-            g.drawImageAt (toImage (Screen::capture (m)), m.x, m.y);
+        close();
+        instance->releaseResources();
+        HostedEditor::TearDown();
     }
-    save (composite, "plovex-settings-menu.png");
+};
 
-    // A click on the faceplate beside the menu closes it.
-    Screen::click (610, 120, 1);
-    settle (300);
-    EXPECT_TRUE (Screen::floatingWindows().empty());
+// The views the manual shows, walked as the screenshot tool walks them (it saves the
+// pictures; here each view is checked, and the pictures are left in the build tree).
+TEST_F (HostedVst3Editor, TheManualsViews)
+{
+    const juce::File folder (PLOVEX_SCREENSHOT_BUILD_DIR);
+    folder.createDirectory();
 
-    // The bottom bar with B in use, then its preset menu opened from the preset's name.
-    namespace Layout = QLM::Plovex::Layout;
-    const juce::Rectangle<int> bar (0, Layout::designHeight, 1280, Layout::bottomBarHeight);
-    const auto barBefore = captureDesign (bar);
-    const auto& abSwitch = Layout::compareSwitchBounds;
-    Screen::click (abSwitch.getX() + abSwitch.getWidth() * 3 / 4, abSwitch.getCentreY(), 1);
-    settle (300);
-    const auto barWithB = captureDesign (bar);
-    EXPECT_GT (differingShare (barBefore, barWithB), 0.002) << "the switch shows B";
-    save (toImage (barWithB), "plovex-bottom-bar.png");
-
-    Screen::click (Layout::presetFieldBounds.getCentreX(), Layout::presetFieldBounds.getCentreY(), 1);
-    settle (500);
-    const auto presetMenus = Screen::floatingWindows();
-    ASSERT_EQ (presetMenus.size(), 1u) << "the preset menu opened";
-    const auto& m = presetMenus.front();
-    auto menuArea = window.getUnion ({ m.x, m.y, m.width, m.height });
-    juce::Image withMenu (juce::Image::RGB, menuArea.getWidth(), menuArea.getHeight(), true);
-    {
-        juce::Graphics g (withMenu);
-        g.fillAll (juce::Colour (0xff1b1c1e));
-        g.drawImageAt (toImage (captureDesign (window)), 0, 0);
-        g.drawImageAt (toImage (Screen::capture (m)), m.x, m.y);
-    }
-    save (withMenu, "plovex-preset-menu.png");
-    Screen::click (610, 120, 1);
-    settle (300);
-    EXPECT_TRUE (Screen::floatingWindows().empty());
-
-    // The bar at the "XL" size (150 %), where its pictures are drawn from their
-    // double-resolution frames: the test display's 1280 pixels show it from the
-    // banner to COPY (the gear lies beyond).
-    close();
-    chooseSize ("xl");
-    open();
-    settle (800);
-    save (toImage (Screen::capture ({ 0, 360, 1280, 44 })), "plovex-bottom-bar-xl.png");
+    EXPECT_TRUE (walkTheManualsViews (
+        *this,
+        [&] (const juce::Image& picture, const char* name) {
+            const auto file = folder.getChildFile (name);
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (picture, stream);
+        },
+        [] (bool shown, const char* what) { EXPECT_TRUE (shown) << what; }))
+        << "a view could not be reached";
 }
 
 //==============================================================================
@@ -471,20 +358,23 @@ TEST_F (HostedVst3Editor, FollowsTheHostsDisplayScaleTimesTheUsersSize)
         chooseSize (c.size);
         auto& e = open();
         e.setScaleFactor (c.hostScale);
-        settle (300);
-
-        const auto what = juce::String (c.size != nullptr ? c.size : "no size chosen") + " at " + juce::String (c.hostScale);
-        EXPECT_NEAR (e.getWidth(), c.width, 1) << what;
-        EXPECT_NEAR (e.getHeight(), c.height, 1) << what;
-        EXPECT_NEAR (frame->getWidth(), c.width, 1) << what << ": the host's window fits";
 
         // The faceplate fills the scaled window: low on its left third the screen shows
         // the grey plate, not the black behind a window that kept its size.
-        const auto corner = Screen::capture ({ c.width * 3 / 10, c.height * 8 / 10, 8, 8 });
-        double level = 0.0;
-        for (auto argb : corner.argb)
-            level += juce::Colour (argb).getBrightness();
-        EXPECT_GT (level / (double) juce::jmax<size_t> (1, corner.argb.size()), 0.08) << what;
+        const auto plateShown = [&] {
+            const auto corner = Screen::capture ({ c.width * 3 / 10, c.height * 8 / 10, 8, 8 });
+            double level = 0.0;
+            for (auto argb : corner.argb)
+                level += juce::Colour (argb).getBrightness();
+            return level / (double) juce::jmax<size_t> (1, corner.argb.size()) > 0.08;
+        };
+        const auto what = juce::String (c.size != nullptr ? c.size : "no size chosen") + " at " + juce::String (c.hostScale);
+        settleUntil ([&] { return std::abs (e.getWidth() - c.width) <= 1 && std::abs (frame->getWidth() - c.width) <= 1 && plateShown(); });
+
+        EXPECT_NEAR (e.getWidth(), c.width, 1) << what;
+        EXPECT_NEAR (e.getHeight(), c.height, 1) << what;
+        EXPECT_NEAR (frame->getWidth(), c.width, 1) << what << ": the host's window fits";
+        EXPECT_TRUE (plateShown()) << what;
         close();
     }
 }
@@ -495,29 +385,32 @@ TEST_F (HostedVst3Editor, KnobReadOutAndTypedValueOnScreen)
 {
     const juce::Rectangle<int> gains (60, 30, 380, 210);
     open();
-    settle (600);
     const auto before = captureDesign (gains);
 
     // Three notches up on the input knob: from its default (-24.03 dB) to -21 dB,
     // with its read-out.
     for (int notch = 0; notch < 3; ++notch)
         Screen::click (152, 125, 4);
-    settle (150);
-    const auto turning = captureDesign (gains);
-    EXPECT_NEAR (findParameter (*plugin, "Input gain")->getValue(), 0.555f + 3.0f / 54.0f, 1.0e-3f) << "three decibels";
+    auto* input = findParameter (*instance, "Input gain");
+    const auto threeDecibels = [&] { return std::abs (input->getValue() - (0.555f + 3.0f / 54.0f)) < 1.0e-3f; };
+    Screen::Pixels turning;
+    settleUntil ([&] { return threeDecibels() && differingShare (before, turning = captureDesign (gains)) > 0.01; });
+    EXPECT_NEAR (input->getValue(), 0.555f + 3.0f / 54.0f, 1.0e-3f) << "three decibels";
     EXPECT_GT (differingShare (before, turning), 0.01) << "the read-out appeared";
-    save (toImage (turning), "plovex-knob-readout.png");
 
-    settle (900);
-    EXPECT_LT (differingShare (before, captureDesign (gains)), differingShare (before, turning)) << "and went";
+    // Gone: the picture holds still, nearer the one before than with the read-out.
+    Screen::Pixels rested;
+    EXPECT_TRUE (settleUntil ([&] {
+        auto now = captureDesign (gains);
+        const bool gone = differingShare (rested, now) == 0.0 && differingShare (before, now) < differingShare (before, turning);
+        rested = std::move (now);
+        return gone;
+    })) << "and went";
 
     // A right click without a drag: the field for a typed value.
     Screen::click (341, 125, 3);
-    settle (300);
-    const auto typing = captureDesign (gains);
-    EXPECT_GT (differingShare (before, typing), 0.005) << "the field opened";
-    save (toImage (typing), "plovex-knob-typing.png");
+    EXPECT_TRUE (settleUntil ([&] { return differingShare (rested, captureDesign (gains)) > 0.005; })) << "the field opened";
 
     Screen::click (640, 220, 1);
-    settle (200);
+    EXPECT_TRUE (settleUntil ([&] { return differingShare (rested, captureDesign (gains)) < 0.001; })) << "a click elsewhere closed it";
 }

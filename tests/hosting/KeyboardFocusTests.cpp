@@ -1,12 +1,17 @@
 // The keyboard stays with the host. The built VST3 and LV2 open their windows inside
 // a host's window that a window manager frames and focuses, as on a desktop, and the
 // display server is asked which window has the keyboard after each thing a user does
-// with the mouse in Plovex's window. Only the typed-value field may take the keyboard,
-// and it gives it back when it closes.
+// with the mouse in Plovex's window. Only what the user types into may take the
+// keyboard (the typed-value field, the preset-name dialog), and each gives it back
+// when it closes.
 
 #include "HostFrame.h"
 #include "HostedPlugin.h"
 #include "Screen.h"
+#include "support/WaitUntil.h"
+#include "base/UserPresetStore.h"
+#include "product/PlovexLayout.h"
+#include "product/PlovexUserPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -108,58 +113,67 @@ struct KeyboardStaysWithTheHost : testing::TestWithParam<Format>
         editor.reset (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         frame = std::make_unique<KeyRecordingFrame> (*editor);
-        settle (800);
+
+        // The window manager has framed and shown the host's window, and Plovex has
+        // drawn its faceplate into it.
+        ASSERT_TRUE (settleUntil ([&] {
+            if (frame->getPeer() == nullptr || ! frame->isShowing())
+                return false;
+            hostWindow = (unsigned long) (juce::pointer_sized_uint) frame->getPeer()->getNativeHandle();
+            origin = Screen::placeOf (hostWindow);
+            return ! Screen::isOneColour (Screen::capture ({ x (0), y (0), editor->getWidth(), editor->getHeight() }));
+        })) << "the plug-in's window was never drawn";
 
         // The user works in the host: its window has the keyboard.
         frame->grabKeyboardFocus();
-        settle (300);
-        hostWindow = (unsigned long) (juce::pointer_sized_uint) frame->getPeer()->getNativeHandle();
+        ASSERT_TRUE (settleUntil ([&] { return hostHasKeyboard(); })) << "the host's window does not have the keyboard to begin with";
         hostFocus = Screen::focusedWindow();
-        ASSERT_TRUE (hostHasKeyboard()) << "the host's window does not have the keyboard to begin with";
-        origin = Screen::placeOf (hostWindow);
     }
 
     void TearDown() override
     {
         frame.reset();
         editor.reset();
-        settle (50);
 
         if (plugin != nullptr)
             plugin->releaseResources();
     }
 
-    /** Runs the host's message loop and plays blocks, which an LV2 plug-in needs to
-        exchange values with its window. */
-    void settle (int milliseconds = 300)
+    /** One turn of the host: a block of audio, which an LV2 plug-in needs to exchange
+        values with its window, and the message loop. */
+    void turn()
     {
         juce::AudioBuffer<float> buffer (juce::jmax (2, plugin != nullptr ? plugin->getTotalNumInputChannels() : 2),
                                          hostBlockSize);
         juce::MidiBuffer midi;
 
-        for (int elapsed = 0; elapsed < milliseconds; elapsed += 20)
-        {
-            if (plugin != nullptr)
-            {
-                buffer.clear();
-                plugin->processBlock (buffer, midi);
-            }
+        if (plugin != nullptr)
+            plugin->processBlock (buffer, midi);
 
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
-    bool settleUntil (const std::function<bool()>& condition, int milliseconds = 4000)
+    /** The host runs until the condition holds, or the deadline passes. */
+    bool settleUntil (const std::function<bool()>& condition, std::chrono::milliseconds deadline = eventDeadline)
     {
-        for (int elapsed = 0; elapsed < milliseconds; elapsed += 100)
-        {
-            if (condition())
-                return true;
+        return waitUntil (condition, deadline, [this] { turn(); });
+    }
 
-            settle (100);
-        }
+    /** Returns once Plovex has handled every input that came before: a wheel notch on
+        the OUTPUT knob (which no action here touches, and which takes no keyboard)
+        moves Output Gain, and the display hands a window its input in order. */
+    bool handledSoFar()
+    {
+        auto* output = findParameter (*plugin, "Output Gain");
+        if (output == nullptr)
+            return false;
 
-        return condition();
+        const auto& knob = QLM::Plovex::Layout::knobs()[1].bounds;
+        const auto before = output->getValue();
+        Screen::click (x (knob.getCentreX()), y (knob.getCentreY()), before > 0.5f ? 5 : 4);
+        const bool moved = settleUntil ([&] { return output->getValue() != before; });
+        EXPECT_TRUE (moved) << "Output Gain stayed at " << before;
+        return moved;
     }
 
     /** The keyboard is in one of the host's own windows (a host may move it among
@@ -198,6 +212,17 @@ struct KeyboardStaysWithTheHost : testing::TestWithParam<Format>
 
 TEST_P (KeyboardStaysWithTheHost, AfterEveryMouseActionInThePluginWindow)
 {
+    // A menu opened by the click before: it shows, and a click on the faceplate beside
+    // it closes it.
+    const auto menuOpensAndCloses = [&] {
+        EXPECT_TRUE (settleUntil ([] { return ! Screen::floatingWindows().empty(); })) << "the menu did not open";
+        Screen::click (x (350), y (20), 1);
+        std::vector<Screen::Area> left;
+        EXPECT_TRUE (settleUntil ([&] { return (left = Screen::floatingWindows()).empty(); }))
+            << "the menu did not close: " << left.size() << " floating, the first at " << left[0].x << "," << left[0].y
+            << " " << left[0].width << "x" << left[0].height;
+    };
+
     struct Action
     {
         const char* what;
@@ -214,19 +239,28 @@ TEST_P (KeyboardStaysWithTheHost, AfterEveryMouseActionInThePluginWindow)
         { "a wheel notch on a knob", [&] { Screen::click (x (1202), y (116), 4); } },
         { "a double click on a knob", [&] { Screen::click (x (823), y (116), 1); Screen::click (x (823), y (116), 1); } },
         { "a right click on the faceplate, and a click that closes the menu",
-          [&] { Screen::click (x (600), y (210), 3); settle (400); Screen::click (x (350), y (20), 1); } },
+          [&] { Screen::click (x (600), y (210), 3); menuOpensAndCloses(); } },
         { "the settings button, and a click that closes the menu",
-          [&] { Screen::click (x (1245), y (254), 1); settle (400); Screen::click (x (350), y (20), 1); } },
-        { "the about panel, shown and hidden", [&] { Screen::click (x (1200), y (40), 1); settle (300); Screen::click (x (1200), y (40), 1); } },
+          [&] { Screen::click (x (1245), y (254), 1); menuOpensAndCloses(); } },
+        { "the about panel, shown and hidden", [&] {
+              const Screen::Area logo { x (0), y (0), 1280, 240 };
+              const auto before = Screen::capture (logo);
+              Screen::click (x (1200), y (40), 1);
+              EXPECT_TRUE (settleUntil ([&] { return Screen::differingShare (before, Screen::capture (logo)) > 0.05; }))
+                  << "the about panel did not show";
+              Screen::click (x (1200), y (40), 1);
+              EXPECT_TRUE (settleUntil ([&] { return Screen::differingShare (before, Screen::capture (logo)) < 0.01; }))
+                  << "the about panel did not hide";
+          } },
     };
 
     for (const auto& action : actions)
     {
         action.act();
-        settle (400);
+        ASSERT_TRUE (handledSoFar()) << "Plovex's window stopped answering after " << action.what;
         EXPECT_TRUE (hostHasKeyboard()) << "the keyboard left the host after " << action.what;
         Screen::focus (hostFocus); // the next action starts from the host again
-        settle (100);
+        ASSERT_TRUE (settleUntil ([&] { return Screen::focusedWindow() == hostFocus; }));
     }
 
     // Keys Plovex does not use reach the host.
@@ -265,6 +299,76 @@ TEST_P (KeyboardStaysWithTheHost, SaveForTheTypedValueFieldWhichGivesItBack)
     Screen::click (x (350), y (20), 1);
     EXPECT_TRUE (settleUntil ([&] { return hostHasKeyboard(); })) << "a click elsewhere did not give the keyboard back";
     EXPECT_TRUE (isMinus6dB()) << "Input gain is " << inputGain();
+}
+
+// A preset is named as the user names it: "Save As..." and "Rename..." chosen from
+// the preset menu with the mouse, the name typed on the keyboard into the dialog over
+// the window, which has the keyboard while it is open and gives it back.
+TEST_P (KeyboardStaysWithTheHost, APresetIsNamedByTypingItsName)
+{
+    namespace Layout = QLM::Plovex::Layout;
+    const auto folder = QLM::Plovex::userPresetFolder();
+    folder.deleteRecursively();
+    const auto presetNames = [&] {
+        juce::StringArray names;
+        for (const auto& entry : QLM::UserPresetStore (folder).list())
+            names.add (entry.name);
+        return names;
+    };
+
+    // The preset menu's items from its foot: Delete, Rename..., Save As...
+    const auto chooseFromPresetMenu = [&] (int itemFromFoot) {
+        Screen::click (x (Layout::presetFieldBounds.getCentreX()), y (Layout::presetFieldBounds.getCentreY()), 1);
+        std::vector<Screen::Area> menus;
+        if (! settleUntil ([&] { menus = Screen::floatingWindows(); return menus.size() == 1; }))
+        {
+            ADD_FAILURE() << menus.size() << " floating windows";
+            for (const auto& m : menus)
+                ADD_FAILURE() << m.x << "," << m.y << " " << m.width << "x" << m.height;
+            return false;
+        }
+
+        // The framework's menu items are 22 pixels high at 100 %, inside a 2-pixel border.
+        // The hand goes down to the item at a hand's pace: the menu takes no button's
+        // release in its first quarter of a second (that of the click that opened it).
+        const auto& menu = menus.front();
+        const int itemX = menu.x + menu.width / 2, itemY = menu.y + menu.height - 2 - 22 * itemFromFoot - 11;
+        const int fromX = x (Layout::presetFieldBounds.getCentreX()), fromY = y (Layout::presetFieldBounds.getCentreY());
+        for (int step = 1; step <= 8; ++step)
+        {
+            Screen::moveTo (fromX + (itemX - fromX) * step / 8, fromY + (itemY - fromY) * step / 8);
+            turn();
+            turn();
+        }
+        Screen::click (itemX, itemY, 1);
+        return settleUntil ([&] { return Screen::floatingWindows().empty(); });
+    };
+
+    ASSERT_TRUE (chooseFromPresetMenu (2)) << "Save As... was not chosen from the preset menu";
+    ASSERT_TRUE (settleUntil ([&] { return plovexHasKeyboard(); })) << "the name dialog does not have the keyboard";
+    Screen::typeText ("My Vox");
+    Screen::type ({ "Return" });
+    EXPECT_TRUE (settleUntil ([&] { return presetNames() == juce::StringArray { "My Vox" }; }))
+        << "saved: " << presetNames().joinIntoString (", ");
+    EXPECT_TRUE (settleUntil ([&] { return hostHasKeyboard(); })) << "the keyboard did not go back to the host";
+
+    // Rename...: the field holds the old name, selected, so typing replaces it.
+    ASSERT_TRUE (chooseFromPresetMenu (1)) << "Rename... was not chosen from the preset menu";
+    ASSERT_TRUE (settleUntil ([&] { return plovexHasKeyboard(); })) << "the rename dialog does not have the keyboard";
+    Screen::typeText ("Lead Vox");
+    Screen::type ({ "Return" });
+    EXPECT_TRUE (settleUntil ([&] { return presetNames() == juce::StringArray { "Lead Vox" }; }))
+        << "after renaming: " << presetNames().joinIntoString (", ");
+    EXPECT_TRUE (settleUntil ([&] { return hostHasKeyboard(); })) << "the keyboard did not go back to the host";
+
+    // Escape leaves the name as it was.
+    ASSERT_TRUE (chooseFromPresetMenu (1)) << "Rename... was not chosen a second time";
+    ASSERT_TRUE (settleUntil ([&] { return plovexHasKeyboard(); }));
+    Screen::typeText ("Other");
+    Screen::type ({ "Escape" });
+    EXPECT_TRUE (settleUntil ([&] { return hostHasKeyboard(); })) << "Escape did not give the keyboard back";
+    EXPECT_EQ (presetNames(), juce::StringArray { "Lead Vox" });
+    folder.deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, KeyboardStaysWithTheHost, testing::Values (Format::vst3, Format::lv2), formatName);

@@ -3,7 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/Xatom.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,8 +97,10 @@ std::vector<Area> floatingWindows()
     for (unsigned i = 0; i < count; ++i)
     {
         XWindowAttributes attributes {};
+        // Off the screen altogether (a helper window some programs park there) is not
+        // floating over anything.
         if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.override_redirect
-            && attributes.map_state == IsViewable)
+            && attributes.map_state == IsViewable && attributes.x + attributes.width > 0 && attributes.y + attributes.height > 0)
             areas.push_back ({ attributes.x, attributes.y, attributes.width, attributes.height });
     }
 
@@ -121,6 +125,17 @@ void click (int x, int y, int button)
     XTestFakeButtonEvent (display, (unsigned) button, False, 150);
     XSync (display, False);
 }
+void moveTo (int x, int y)
+{
+    const Connection connection;
+
+    if (connection.display != nullptr)
+    {
+        XTestFakeMotionEvent (connection.display, -1, x, y, CurrentTime);
+        XSync (connection.display, False);
+    }
+}
+
 void drag (int fromX, int fromY, int toX, int toY)
 {
     const Connection connection;
@@ -153,6 +168,34 @@ void type (const std::vector<const char*>& keys)
         const auto code = XKeysymToKeycode (display, XStringToKeysym (key));
         XTestFakeKeyEvent (display, code, True, 20);
         XTestFakeKeyEvent (display, code, False, 20);
+    }
+
+    XSync (display, False);
+}
+
+void typeText (const char* text)
+{
+    const Connection connection;
+    auto* display = connection.display;
+
+    if (display == nullptr || text == nullptr)
+        return;
+
+    const auto shift = XKeysymToKeycode (display, XK_Shift_L);
+
+    for (const auto* c = text; *c != 0; ++c)
+    {
+        // Latin-1 characters are their own key symbols.
+        const auto symbol = (KeySym) (unsigned char) *c;
+        const auto code = XKeysymToKeycode (display, symbol);
+        const bool shifted = XkbKeycodeToKeysym (display, code, 0, 0) != symbol;
+
+        if (shifted)
+            XTestFakeKeyEvent (display, shift, True, 20);
+        XTestFakeKeyEvent (display, code, True, 20);
+        XTestFakeKeyEvent (display, code, False, 20);
+        if (shifted)
+            XTestFakeKeyEvent (display, shift, False, 20);
     }
 
     XSync (display, False);
@@ -240,6 +283,13 @@ Area placeOf (unsigned long window)
     area.width = attributes.width;
     area.height = attributes.height;
     return area;
+}
+
+bool exists (unsigned long window)
+{
+    const Connection connection;
+    XWindowAttributes attributes {};
+    return connection.display != nullptr && XGetWindowAttributes (connection.display, window, &attributes) != 0;
 }
 
 bool hasWindowManager()

@@ -42,12 +42,19 @@ std::vector<Area> floatingWindows();
     4 and 5 turn the wheel one notch up or down). */
 void click (int x, int y, int button);
 
+/** Moves the pointer there, no button held. */
+void moveTo (int x, int y);
+
 /** Presses the left button at one point, moves in steps to another, lets go. */
 void drag (int fromX, int fromY, int toX, int toY);
 
 /** Types keys as the keyboard would, each pressed and released: X key names such
     as "minus", "6", "Return", "Escape", "space". */
 void type (const std::vector<const char*>& keys);
+
+/** Types text as a user does, one key at a time, with Shift held for capitals and
+    the other shifted characters. */
+void typeText (const char* text);
 
 /** The window that has the keyboard focus (0 for none, 1 for the pointer's). */
 unsigned long focusedWindow();
@@ -63,6 +70,9 @@ bool isWithin (unsigned long window, unsigned long ancestor);
 
 /** Where a window's top-left corner is on the screen. */
 Area placeOf (unsigned long window);
+
+/** Whether the display still has this window. */
+bool exists (unsigned long window);
 
 /** Whether a window manager runs on the display. */
 bool hasWindowManager();
