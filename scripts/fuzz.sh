@@ -44,7 +44,7 @@ done
 # tree configured without the unit suites gains them.
 # Line tables are all a sanitizer's stack trace needs (file, line, function); full
 # debugging information would double what the compiler and linker write.
-sanitizer_flags="-O2 -gline-tables-only -DNDEBUG"
+sanitizer_flags="-O1 -gline-tables-only -DNDEBUG"
 
 compilers=()
 [[ -f "$fuzz_dir/CMakeCache.txt" ]] || compilers=($(cmake_generator "$fuzz_dir") -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)

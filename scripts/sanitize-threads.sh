@@ -21,7 +21,7 @@ done
 # optimisation. The compilers are only given to a new tree.
 # Line tables are all a sanitizer's stack trace needs (file, line, function); full
 # debugging information would double what the compiler and linker write.
-sanitizer_flags="-O2 -gline-tables-only -DNDEBUG"
+sanitizer_flags="-O1 -gline-tables-only -DNDEBUG"
 
 compilers=()
 [[ -f "$tsan_dir/CMakeCache.txt" ]] || compilers=($(cmake_generator "$tsan_dir") -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)

@@ -14,7 +14,7 @@ add_library(plovex_lv2_ports STATIC "${plovex_lv2_dir}/PlovexPorts.cpp")
 plovex_link_shared_code(plovex_lv2_ports)
 target_include_directories(plovex_lv2_ports PUBLIC "${PROJECT_SOURCE_DIR}/source")
 target_compile_options(plovex_lv2_ports PRIVATE ${PLOVEX_WARNINGS})
-target_link_libraries(plovex_lv2_ports PUBLIC juce::juce_recommended_config_flags)
+target_link_libraries(plovex_lv2_ports PRIVATE juce::juce_recommended_config_flags)
 target_compile_options(plovex_lv2_ports PRIVATE ${PLOVEX_LTO_OBJECTS})
 
 add_executable(plovex_lv2_turtle

@@ -159,7 +159,13 @@ TEST_F (ComparePresetMenu, ANameThatIsTakenIsReplacedOnlyAfterAConfirmation)
     ASSERT_TRUE (runMessagesUntil ([&] { return menu().nameDialog == nullptr; }));
 
     // The question is open; until it is answered the old preset stands.
-    runMessages (200);
+    juce::AlertWindow* question = nullptr;
+    ASSERT_TRUE (runMessagesUntil ([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && question == nullptr; ++i)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)); window != nullptr && window->isShowing())
+                question = window;
+        return question != nullptr;
+    })) << "no question was asked";
     const auto stored = [&] {
         const auto state = UserPresetStore (fixture.processor->userPresetFolder).load ("Vocal");
         PlovexProcessor other;
@@ -168,10 +174,6 @@ TEST_F (ComparePresetMenu, ANameThatIsTakenIsReplacedOnlyAfterAConfirmation)
     EXPECT_FLOAT_EQ (stored(), 1.0f);
 
     // Answered "Replace" (the question's first button, as the user would click it).
-    juce::AlertWindow* question = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && question == nullptr; ++i)
-        question = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
-    ASSERT_NE (question, nullptr);
     auto* replace = buttonNamed (*question, "Replace");
     ASSERT_NE (replace, nullptr);
     replace->triggerClick();
@@ -247,7 +249,7 @@ TEST_F (ComparePresetMenu, TheBottomBarSwitchesCopiesAndOpensThePresets)
 
     mouse.click (e.presetField, e.presetField.getLocalBounds().getCentre().toFloat());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the preset menu opened";
-    runMessages (20);
+    EXPECT_TRUE (runMessagesUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); })) << "the preset menu closed";
 
     juce::StringArray shown;
     const auto presets = menu().createPresetMenu();

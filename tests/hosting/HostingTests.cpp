@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "support/WaitUntil.h"
 #include "product/PlovexParameters.h"
 #include "support/BusLayouts.h"
 
@@ -18,6 +19,8 @@ using QLM::Test::formatName;
 using QLM::Test::isolateHome;
 using QLM::Test::layoutOf;
 using QLM::Test::load;
+using QLM::Test::eventDeadline;
+using QLM::Test::waitUntil;
 
 namespace
 {
@@ -176,7 +179,8 @@ TEST_P (HostedPlovex, ReportsItsLatencyAndPassesAudio)
 
     // Hosts hear of a latency change through the message thread; an LV2 instance
     // reports its latency once it has run a block.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    waitUntil ([&] { return plugin->getLatencySamples() == 32; }, eventDeadline,
+               [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); });
     EXPECT_EQ (plugin->getLatencySamples(), 32);
 
     // At the defaults (-24 dB in and out, 4:1, full mix) this tone comes out 1.79 dB

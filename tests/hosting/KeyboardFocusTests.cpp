@@ -50,16 +50,13 @@ public:
                 return;
             }
 
-            for (int i = 0; i < 40 && ! Screen::hasWindowManager(); ++i)
-            {
+            // It runs, or it has given up.
+            waitUntil ([this] {
                 int status = 0;
                 if (waitpid (process, &status, WNOHANG) == process)
-                {
                     process = 0;
-                    break;
-                }
-                juce::Thread::sleep (50);
-            }
+                return process == 0 || Screen::hasWindowManager();
+            }, std::chrono::milliseconds (2000), pace (std::chrono::milliseconds (20)));
         }
     }
 

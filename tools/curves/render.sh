@@ -28,7 +28,7 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLOVEX_FONT_DIR="$font
       -DPLOVEX_BUILD_TESTS=OFF -DPLOVEX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target plovex_curves -j2
 
-tool="$build/tools/curves/plovex_curves_artefacts/Release/plovex_curves"
+tool="$build/tools/curves/plovex_curves"
 [[ -x "$tool" ]] || { echo "render: $tool was not built" >&2; exit 1; }
 
 "$tool" "${mode[@]}" --fonts "$fonts"
