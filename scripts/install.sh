@@ -15,13 +15,14 @@ source "$repo_root/scripts/phases.sh"
 build_dir="${PLOVEX_BUILD_DIR:-$repo_root/build}"
 jobs="${PLOVEX_JOBS:-2}"
 
-bash "$repo_root/scripts/setup.sh"
+phase "packages and font" bash "$repo_root/scripts/setup.sh"
 
 echo "install: configuring $build_dir"
 cmake -S "$repo_root" -B "$build_dir" $(cmake_generator "$build_dir") -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 echo "install: building the plug-ins and plovex-render (a first build takes several minutes)"
-cmake --build "$build_dir" -j "$jobs" --target Plovex_VST3 Plovex_LV2 Plovex_Standalone plovex-render
+phase "build: plug-ins and plovex-render" \
+    cmake --build "$build_dir" -j "$jobs" --target Plovex_VST3 Plovex_LV2 Plovex_Standalone plovex-render
 
 artefacts="$build_dir/Plovex_artefacts/Release"
 vst3_dir="$HOME/.vst3"
